@@ -4,6 +4,7 @@
 // operation of the binding invoker tables, which calls the bound member function.
 #include "guest/script/script_internal.h"
 #include "runtime/core/diagnostics.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -21,10 +22,23 @@ bool image_holds(u32 address, u64 bytes) {
   return u64(address) + bytes <= u64(image) + res_bytes_left(image);
 }
 
+// Whether a registration's name text holds a name. An empty one hashes to 0, as does an import's
+// hash word that a file left 0: a registration with no name is bound to no import.
+bool named(u32 text) { return text != 0 && mem_load8(text) != 0; }
+
+void say_nameless(u32 entry) {
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[script] the import at 0x%08x (hash 0) is not bound to a registration with no "
+               "name\n", entry);
+}
+
 // Binds every unbound entry with the hash in the import table at `table` (+4 count, entries from
-// +8); each entry that is bound already gets one log line. True when one was bound.
+// +8); each entry that is bound already gets one log line. True when one was bound. A nameless
+// registration binds nothing.
 template <typename Log>
-bool bind_entries(GuestContext& c, u32 table, u32 hash, u32 code, u32 loop_head, Log log) {
+bool bind_entries(GuestContext& c, u32 table, u32 hash, bool nameless, u32 code, u32 loop_head,
+                  Log log) {
   bool bound = false;
   if (table != 0 && !image_holds(table, 8)) {
     script_diag("the import table at 0x%08x lies outside the loaded image: nothing is bound", table);
@@ -38,7 +52,9 @@ bool bind_entries(GuestContext& c, u32 table, u32 hash, u32 code, u32 loop_head,
       break;
     }
     if (mem_load32(entry + SIMPORT_HASH) == hash) {
-      if (mem_load32(entry + SIMPORT_CODE) == SCRIPT_UNBOUND) {
+      if (nameless) {
+        say_nameless(entry);
+      } else if (mem_load32(entry + SIMPORT_CODE) == SCRIPT_UNBOUND) {
         mem_store32(entry + SIMPORT_CODE, code);
         bound = true;
       } else {
@@ -57,8 +73,9 @@ using namespace registration_detail;
 ScriptRegistrationWatch script_registration_watch = nullptr;
 
 u32 script_bind_native_imports(GuestContext& c, u32 name, u32 code) {
-  const u32 hash = name_hash(c, name);
-  const bool bound = bind_entries(c, mem_load32(SCRIPT_NTV), hash, code, IMPORTS_HEAD,
+  const bool nameless = !named(name);
+  const u32 hash = nameless ? 0 : name_hash(c, name);
+  const bool bound = bind_entries(c, mem_load32(SCRIPT_NTV), hash, nameless, code, IMPORTS_HEAD,
                                   [&] { log_printf(c, FMT_NATIVE_BOUND, name); });
   return bound ? 1 : 0;
 }
@@ -94,8 +111,9 @@ u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32
   reg_set_u32(c, R_A2, binding);
   script_log_hook(c, 2);
   if (script_registration_watch != nullptr) script_registration_watch(class_name, method_name, binding);
-  const u32 class_hash = name_hash(c, class_name);
-  const u32 method_hash = name_hash(c, method_name);
+  const bool nameless = !named(class_name) || !named(method_name);
+  const u32 class_hash = named(class_name) ? name_hash(c, class_name) : 0;
+  const u32 method_hash = named(method_name) ? name_hash(c, method_name) : 0;
   bool bound = false;
   for (u32 i = 0;; ++i) {
     const u32 vtl = mem_load32(SCRIPT_VTL);
@@ -104,7 +122,8 @@ u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32
     const u32 cls = mem_load32(vtl + 8 + 4 * i);
     if (image_holds(cls, SCLASS_BYTES) && (mem_load32(cls + SCLASS_HASH) == class_hash ||
                                              mem_load32(cls + SCLASS_NATIVE_HASH) == class_hash)) {
-      bound |= bind_entries(c, mem_load32(cls + SCLASS_METHODS), method_hash, binding, METHODS_HEAD,
+      bound |= bind_entries(c, mem_load32(cls + SCLASS_METHODS), method_hash, nameless, binding,
+                            METHODS_HEAD,
                             [&] { log_printf(c, FMT_METHOD_BOUND, class_name, method_name); });
     }
     guest_back_edge(c, METHODS_HEAD);

@@ -57,6 +57,37 @@ TEST_F(Registration, NativesBindEveryUnboundImportOfTheirName) {
   EXPECT_EQ(call<u32>(REGISTER_NATIVE, text("Nothing"), NATIVE_B), 1u);
 }
 
+// The hash of an empty name is 0, and so is an import's hash word that a file left 0: a native
+// or method registered under an empty name text (or none) is bound to no import, and its name is
+// not read at address 0. A named registration still binds as before.
+TEST_F(Registration, ARegistrationWithNoNameBindsNoImport) {
+  ScriptImage img = load(imports());
+  const auto hash_word = [](u32 cell) { return cell - guest::SIMPORT_CODE + guest::SIMPORT_HASH; };
+  put_u32(hash_word(img.native_cells[1]), 0);     // "Wait"
+  put_u32(hash_word(img.method_cells[0][1]), 0);  // Door's "Close"
+  put_u32(img.classes[2] + guest::SCLASS_HASH, 0);  // the class "Wall"
+  put_u32(img.classes[2] + guest::SCLASS_NATIVE_HASH, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(REGISTER_NATIVE, text(""), NATIVE_A), 1u);
+  EXPECT_EQ(call<u32>(BIND_IMPORTS, text(""), NATIVE_A), 0u);
+  EXPECT_EQ(call<u32>(BIND_IMPORTS, 0, NATIVE_A), 0u);
+  EXPECT_EQ(call<u32>(REGISTER_METHOD, text("Barrier"), text(""), 0x701000u), 0u);
+  EXPECT_EQ(call<u32>(REGISTER_METHOD, text(""), text("Open"), 0x701000u), 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(img.native_cells[1]), guest::SCRIPT_UNBOUND);
+  EXPECT_EQ(get_u32(img.method_cells[0][1]), guest::SCRIPT_UNBOUND);
+  for (u32 j = 0; j < 3; ++j)
+    EXPECT_EQ(get_u32(img.method_cells[2][j]), guest::SCRIPT_UNBOUND) << j;
+  EXPECT_NE(err.find("(hash 0) is not bound to a registration with no name"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
+  EXPECT_TRUE(log_lines().empty());
+  EXPECT_EQ(call<u32>(REGISTER_NATIVE, text("Print"), NATIVE_B), 1u);
+  EXPECT_EQ(get_u32(img.native_cells[0]), NATIVE_B);
+  EXPECT_EQ(call<u32>(REGISTER_METHOD, text("Barrier"), text("Open"), 0x701000u), 1u);
+  EXPECT_EQ(get_u32(img.method_cells[0][0]), 0x701000u);
+}
+
 TEST_F(Registration, AllThreeEntriesOfRegisterNativeBehaveAlike) {
   for (u32 entry : {0x247e60u, 0x247ea0u, 0x247ee0u}) {
     ScriptImage img = load(imports());
