@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -966,6 +967,7 @@ struct WorkerProc {
   bool busy = false, alive = true;
   size_t up = ~size_t(0);  // the target it has up (by its number in `targets`), none at first
   std::vector<std::string> chunk_failed;  // the failure messages of the chunk it runs
+  std::chrono::steady_clock::time_point given;  // when it was handed what it runs
 };
 
 struct TargetState {
@@ -975,6 +977,7 @@ struct TargetState {
   std::string why;
   std::vector<std::pair<std::string, u64>> counts;
   std::vector<std::pair<std::string, u64>> run_counts;  // what its runs counted
+  double worker_s = 0;  // the seconds workers spent on it: its count and its chunks
 };
 
 // A long sweep's journal: its finished chunks, each with its failures, and each sitting's time,
@@ -986,6 +989,7 @@ struct Journal {
   struct Chunk {
     u64 to = 0, runs = 0;
     std::string counts;
+    double worker_s = 0;
   };
   std::map<std::pair<size_t, u64>, Chunk> done;  // (sweep target, first case) -> the chunk
   std::vector<std::string> failed;               // the finished chunks' failure messages
@@ -1037,7 +1041,8 @@ bool journal_open(Journal* j, const std::string& path, const std::string& key, s
       } else if (f[0] == "F") {
         pending.push_back(line);
       } else if (f[0] == "C" && f.size() >= 6) {
-        Journal::Chunk c{std::strtoull(f[3].c_str(), nullptr, 10), std::strtoull(f[4].c_str(), nullptr, 10), f[5]};
+        Journal::Chunk c{std::strtoull(f[3].c_str(), nullptr, 10), std::strtoull(f[4].c_str(), nullptr, 10), f[5],
+                         f.size() >= 7 ? std::strtod(f[6].c_str(), nullptr) : 0.0};
         j->done[{std::strtoull(f[1].c_str(), nullptr, 10), std::strtoull(f[2].c_str(), nullptr, 10)}] = c;
         for (std::string& p : pending) j->failed.push_back(std::move(p));
         pending.clear();
@@ -1151,6 +1156,7 @@ int run_sweep(Sweep& sweep, const Options& options) {
     if (const size_t t = local(at.first); t < targets.size()) {
       runs += chunk.runs;
       counts_add_text(targets[t].run_counts, chunk.counts);
+      targets[t].worker_s += chunk.worker_s;
     }
   for (const std::string& line : journal.failed)
     if (const std::vector<std::string> f = split(line, '\t'); f.size() >= 7)
@@ -1171,6 +1177,7 @@ int run_sweep(Sweep& sweep, const Options& options) {
     t.next = to;
     w.busy = true;
     w.up = i;
+    w.given = std::chrono::steady_clock::now();
     return true;
   };
   // A worker goes on with the target it has up while that has chunks left (bringing a target up
@@ -1181,6 +1188,7 @@ int run_sweep(Sweep& sweep, const Options& options) {
       w.up = next_count;
       write_all(w.commands, "P\t" + std::to_string(target_of[next_count++]) + "\n");
       w.busy = true;
+      w.given = std::chrono::steady_clock::now();
       return;
     }
     for (size_t i = 0; i < targets.size(); ++i)
@@ -1229,7 +1237,9 @@ int run_sweep(Sweep& sweep, const Options& options) {
         const size_t t = local(std::strtoull(f.size() > 1 ? f[1].c_str() : "0", nullptr, 10));
         if (t >= targets.size()) continue;
         TargetState& ts = targets[t];
+        const double worked_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - w.given).count();
         if (f[0] == "N" && f.size() >= 6) {
+          ts.worker_s += worked_s;
           ts.counted = true;
           ts.cases = std::strtoull(f[2].c_str(), nullptr, 10);
           ts.runnable = std::strtoull(f[3].c_str(), nullptr, 10);
@@ -1255,12 +1265,15 @@ int run_sweep(Sweep& sweep, const Options& options) {
           ts.refused = true;
           w.busy = false;
         } else if (f[0] == "D") {
+          ts.worker_s += worked_s;
           runs += f.size() >= 5 ? std::strtoull(f[4].c_str(), nullptr, 10) : 0;
           if (f.size() >= 6) counts_add_text(ts.run_counts, f[5]);
           if (journal.out != nullptr && !ts.refused && f.size() >= 6) {
             std::string lines;
             for (const std::string& l : w.chunk_failed) lines += l + "\n";
-            lines += "C" + line.substr(1) + "\n";
+            char took[32];
+            std::snprintf(took, sizeof took, "\t%.2f", worked_s);
+            lines += "C" + line.substr(1) + took + "\n";
             // With its time so far: a sitting stopped from outside loses no more than a chunk's.
             char at[32];
             std::snprintf(at, sizeof at, "T\t%.1f\n",
@@ -1361,6 +1374,11 @@ int run_sweep(Sweep& sweep, const Options& options) {
   if (journal.sittings > 0) std::printf(", sittings %d", journal.sittings + 1);
   std::printf("\n");
   std::fflush(stdout);
+  // Where the time went, for the sweep's speed: each target's seconds of worker time.
+  std::string spent;
+  for (const TargetState& t : targets)
+    if (t.worker_s > 0) spent += (spent.empty() ? "" : ", ") + t.name + " " + std::to_string(llround(t.worker_s));
+  if (!spent.empty()) std::fprintf(stderr, "[sweep] worker seconds by target: %s\n", spent.c_str());
   return troubles.empty() && (failures.empty() || as_known) ? 0 : 1;
 }
 

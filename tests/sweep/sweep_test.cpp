@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -325,7 +326,7 @@ TEST_F(SweepProgram, ASweepStartedAgainWithItsJournalGoesOnWhereItStopped) {
   };
   const auto chunks = [](const std::vector<std::string>& lines) {
     return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-      return l.starts_with("C\t") && std::count(l.begin(), l.end(), '\t') == 5;
+      return l.starts_with("C\t") && std::count(l.begin(), l.end(), '\t') == 6;
     });
   };
 
@@ -366,6 +367,19 @@ TEST_F(SweepProgram, ASweepStartedAgainWithItsJournalGoesOnWhereItStopped) {
   EXPECT_EQ(done.failures, whole.failures) << done.out;
   EXPECT_EQ(before_time(done.summary), before_time(whole.summary)) << done.summary;
   EXPECT_EQ(chunks(lines_of("cut.journal")), all_chunks);
+  // Its workers' time by target holds the journal's chunks' time.
+  {
+    std::stringstream err;
+    err << std::ifstream("sweep.err").rdbuf();
+    const std::string said = "[sweep] worker seconds by target: drawn ";
+    const size_t at = err.str().find(said);
+    ASSERT_NE(at, std::string::npos) << err.str();
+    double kept = 0;
+    for (const std::string& l : lines_of("cut.journal"))
+      if (l.starts_with("C\t")) kept += std::strtod(l.substr(l.rfind('\t') + 1).c_str(), nullptr);
+    EXPECT_GE(std::strtoll(err.str().c_str() + at + said.size(), nullptr, 10), std::llround(kept))
+        << err.str();
+  }
 
   std::vector<std::string> other = command;
   other[6] = "408:40c";
