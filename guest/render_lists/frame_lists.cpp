@@ -161,7 +161,15 @@ void fl_dispatch(GuestContext& c, u32 set, u32 flags, u32 owner, u32 light_mask,
           if (light_mask != 0) fl_draw_direct(c, b, entry, owner, flags, q.tick);
           queue = false;
         } else if (id == TYPE_SORTED) {
-          rlist_add(c, b, q.dflags, mem_load32(owner));
+          // The owner's first word is its matrix. A set submitted with no owner (a world node's
+          // own resource) has none: its sorted batches are listed with no matrix, as a kind-1
+          // set's are.
+          if (owner == 0) {
+            static host::DiagLimit limit(8);
+            if (limit.take())
+              host::diag("[draw] sorted batch %08x of a set with no owner: listed with no matrix\n", b);
+          }
+          rlist_add(c, b, q.dflags, owner != 0 ? mem_load32(owner) : 0);
           queue = false;
         } else {
           fl_draw_direct(c, b, entry, owner, flags, q.tick);

@@ -18,10 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "guest/display/display.h"
 #include "guest/game_state/game_state.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/platform/client_memory.h"
 #include "guest/platform/libc.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/sound/sound.h"
@@ -86,6 +88,13 @@ constexpr Aside ASIDE[] = {
     // (guest/geometry_renderers/screen_glow.cpp): a level that drew the glow leaves them set, and
     // any later draw of it would work out the same.
     {"L_W2", 0, 0, "L_Y0_DONE"},
+    // The sorted draw's work arrays (guest/render_lists/sorted_draw.cpp): its two arrays of element
+    // records and the element links after them. A group's draw writes each element it sorts and
+    // draws, with its link, before it reads them, so what a level left in them is never read.
+    {"SD_RAM_A", 0, 2 * guest::RLIST_RECORD_MAX * guest::RLR_BYTES + guest::RLIST_RECORD_MAX * guest::RLK_BYTES},
+    // The wave surfaces' capture Surface (guest/geometry_renderers/wave_surfaces.cpp): each draw of
+    // them makes its header afresh before it reads it, and gives its GS memory back at its end.
+    {"I_CAPTURE", 0, guest::SURFACE_HEADER_BYTES},
 };
 
 struct AsidePlace {

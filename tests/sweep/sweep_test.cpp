@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/display/display.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/system/iop_layout.h"
 #include "runtime/core/calls.h"
@@ -32,6 +33,7 @@
 #include "runtime/gs/vram.h"
 #include "runtime/host/clock.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/sweep/guest_symbols.h"
 #include "tests/sweep/sweep_pictures.h"
 #include "tests/sweep/sweep_program.h"
 #include "tests/sweep/sweep_runner.h"
@@ -252,6 +254,25 @@ TEST_F(SweepProgram, ALevelLeavesTheNextOneNoWordOfItsOwn) {
       EXPECT_EQ(summary_count(run.summary, "state-not-compared-at-another-time"), k.not_compared)
           << k.file << "\n" << run.summary;
     }
+  }
+}
+
+// The systems level's world words that give a node's own resource sorted batches of a kind-2 set
+// (0x10070), or draw more sorted elements than the sorted draw's small arrays hold (0x100a4), or
+// draw the wave surfaces (0x1008c): the batches of a set with no owner are listed with no matrix,
+// and what the sorted draw's work arrays and the wave surfaces' capture header keep is no state
+// of the next level's.
+TEST_F(SweepProgram, TheSystemsWorldsSortedAndWaveDrawsReadNoOwnerAtZeroAndLeaveNothing) {
+  struct Case {
+    const char* words;
+    long long runs;
+  };
+  for (const Case& k : {Case{"10070:10074", 23}, Case{"1008c:10090", 28}, Case{"100a4:100a8", 27}}) {
+    const SweepRun run = sweep({"files", "--jobs", "2", "--target", "systems", "--file", "LEVELS/L01.WLD",
+                                "--words", k.words});
+    EXPECT_EQ(run.status, 0) << k.words << "\n" << run.out;
+    EXPECT_TRUE(run.failures.empty()) << k.words << "\n" << run.out;
+    EXPECT_EQ(summary_count(run.summary, "runs"), k.runs) << k.words << "\n" << run.summary;
   }
 }
 
@@ -497,7 +518,7 @@ TEST(SweepRoutines, TheRoutineIsReadFromEachKindOfLine) {
 // and not the word behind them.
 class SweepState : public test::GuestTest {};
 
-TEST_F(SweepState, TheIopBatchesLargestCountIsSetAsideAndTheirOtherWordsNamed) {
+TEST_F(SweepState, WordsOfNoLaterUseAreSetAsideAndTheWordsAfterThemNamed) {
   std::string why;
   sweep::MachineState* fresh = sweep::state_shared(&why);
   ASSERT_NE(fresh, nullptr) << why;
@@ -513,6 +534,14 @@ TEST_F(SweepState, TheIopBatchesLargestCountIsSetAsideAndTheirOtherWordsNamed) {
       {guest::L_W2, ""},
       {guest::L_Y0_DONE, ""},
       {guest::L_Y0_DONE + 4, "word 0039a068 ("},
+      // The sorted draw's work arrays, and the view matrix after them.
+      {sweep::guest_symbol_address("SD_RAM_A"), ""},
+      {sweep::guest_symbol_address("SD_VIEW_MATRIX") - 4, ""},
+      {sweep::guest_symbol_address("SD_VIEW_MATRIX"), "word 0040c400 (SD_VIEW_MATRIX "},
+      // The wave surfaces' capture header, and their elements after it.
+      {guest::I_CAPTURE, ""},
+      {guest::I_CAPTURE + guest::SURFACE_HEADER_BYTES - 4, ""},
+      {guest::I_ELEMENTS, "word 00547680 (I_ELEMENTS "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

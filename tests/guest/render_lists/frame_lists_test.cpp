@@ -167,6 +167,24 @@ TEST_F(FrameLists, KindsHandBatchesOn) {
   EXPECT_NE(list(0x2096, 0), 0u);
 }
 
+// A kind-2 set submitted with no owner (a world node's own resource): its sorted batch has no
+// owner's matrix to carry, and is listed with none; nothing is read at address 0.
+TEST_F(FrameLists, AKindTwoSortedBatchWithNoOwnerIsListedWithNoMatrix) {
+  call<void>(SET_CURRENT, view(VIEW_A, 0), 1u);
+  const u32 es = DATA + 0x3000;
+  put_u32(es + ES_BLEND, 1);
+  const u32 unowned = bound_set(DATA + 0x400, 2, {{0x5010, 1, 0, 0, 0, 0, 0, 0, es}});
+  testing::internal::CaptureStderr();
+  call<void>(PROCESS, unowned, 0x41u, 0u, 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const u32 bucket = get_u32(RLIST_CURRENT);
+  ASSERT_EQ(get_u32(bucket + RB_COUNT), 1u);
+  EXPECT_EQ(get_u32(bucket + RB_RECORDS + RLR_BATCH), batch(unowned, 0));
+  EXPECT_EQ(get_u32(bucket + RB_LINKS + RLK_MATRIX), 0u);
+  EXPECT_NE(err.find("of a set with no owner: listed with no matrix"), std::string::npos) << err;
+  EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
+}
+
 // Kind 3: a model's own set (its draw object the owner it was submitted with): the owner
 // object's fade component decides.
 TEST_F(FrameLists, FadingOwnersGoToTheModelQueue) {
