@@ -29,8 +29,8 @@ bool named(u32 text) { return text != 0 && mem_load8(text) != 0; }
 void say_nameless(u32 entry) {
   static host::DiagLimit limit(8);
   if (limit.take())
-    host::diag("[script] the import at 0x%08x (hash 0) is not bound to a registration with no "
-               "name\n", entry);
+    host::diag("[script] the import at 0x%08x is not bound to a registration with no name\n",
+               entry);
 }
 
 // Binds every unbound entry with the hash in the import table at `table` (+4 count, entries from

@@ -78,8 +78,7 @@ TEST_F(Registration, ARegistrationWithNoNameBindsNoImport) {
   EXPECT_EQ(get_u32(img.method_cells[0][1]), guest::SCRIPT_UNBOUND);
   for (u32 j = 0; j < 3; ++j)
     EXPECT_EQ(get_u32(img.method_cells[2][j]), guest::SCRIPT_UNBOUND) << j;
-  EXPECT_NE(err.find("(hash 0) is not bound to a registration with no name"), std::string::npos)
-      << err;
+  EXPECT_NE(err.find("is not bound to a registration with no name"), std::string::npos) << err;
   EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
   EXPECT_TRUE(log_lines().empty());
   EXPECT_EQ(call<u32>(REGISTER_NATIVE, text("Print"), NATIVE_B), 1u);
