@@ -87,9 +87,14 @@ constexpr NativeName NATIVES[] = {{0x38b7d0, "UiAddScreen"},     {0x38b8e0, "UiA
 constexpr u32 PAD_TRIANGLE = 0x1000, PAD_SELECT = 0x1, PAD_START = 0x8, PAD_L2 = 0x100,
               PAD_R2 = 0x200, PAD_L1 = 0x400, PAD_R1 = 0x800;
 constexpr u32 PRESS_FRAMES = 3, SETTLE_FRAMES = 3;
-// The frames a control of `values` values takes to be set (`settle` in `player_starts`): at most
-// `values` presses onto the target, then at most twice as many to the value before it and back.
-constexpr u32 settle_frames(u32 values) { return 3 * values * (PRESS_FRAMES + 1); }
+// The presses that take a control of `values` values from `target` to the value before it (the
+// last, before the first) and those that take it back: one, or all the values between.
+constexpr u32 back_presses(u32 values, u32 target) { return target == 0 ? values - 1 : 1; }
+// The frames a control takes to be set (`settle` in `player_starts`): at most `values` presses
+// onto the target, then the presses to the value before it and back.
+constexpr u32 settle_frames(u32 values, u32 target) {
+  return (values + 2 * back_presses(values, target)) * (PRESS_FRAMES + 1);
+}
 
 void put_words_at(u32 at, std::initializer_list<std::pair<u32, u32>> slots) {
   for (auto [slot, word] : slots) mem_store32(at + slot, word);
@@ -581,17 +586,18 @@ void LevelMenus::player_starts() {
   // first play does. The tour takes as many frames from `start` whatever it had to change.
   constexpr u32 MOVES = 4 * (PRESS_FRAMES + 1);
   auto settle = [&](u32 child, u32 at, u32 values, u32 target, u32 start) {
-    auto towards = [&](u32 to) {
-      for (u32 k = 0; k < values && get_u32(child + at) != to; ++k) {
+    auto towards = [&](u32 to, u32 most) {
+      for (u32 k = 0; k < most && get_u32(child + at) != to; ++k) {
         const u32 before = get_u32(child + at);
         press(get_u32(child + at) < to ? PAD_R1 : PAD_L1, [&] { return get_u32(child + at) != before; });
       }
     };
-    towards(target);
+    towards(target, values);
     idle_until(start, values * (PRESS_FRAMES + 1));
-    towards(target == 0 ? values - 1 : target - 1);
-    towards(target);
-    idle_until(start, settle_frames(values));
+    const u32 back = back_presses(values, target);
+    towards(target == 0 ? values - 1 : target - 1, back);
+    towards(target, back);
+    idle_until(start, settle_frames(values, target));
   };
   note();
   hold(PAD_TRIANGLE, PRESS_FRAMES, [&] { return note(), state() == gs::PLAY_PAUSED; });
@@ -609,7 +615,7 @@ void LevelMenus::player_starts() {
               const u32 screen = node_of(settings), from = frames_;
               // Down to the control (bounded by the page's controls), then set (`settle`). A
               // control not on the page is left as it is, and no press lands on another.
-              auto tour = [](u32 values) { return MOVES + settle_frames(values); };
+              auto tour = [](u32 values, u32 target) { return MOVES + settle_frames(values, target); };
               auto set_to = [&](s32 id, u32 at, u32 values, u32 target) {
                 const u32 child = ui_node_find_child(ctx, screen, id), start = frames_;
                 if (child == 0) return;
@@ -620,12 +626,14 @@ void LevelMenus::player_starts() {
                 if (focused(settings) != id) return;
                 idle_until(start, MOVES);
                 settle(child, at, values, target, frames_);
-                idle_until(start, tour(values));
+                idle_until(start, tour(values, target));
               };
               set_to(SETTINGS_OUTPUT, UCH_INDEX, SETTINGS_OUTPUTS, OUTPUT_TARGET);
               set_to(SETTINGS_LEVEL, UMT_LEVEL, SETTINGS_LEVEL_STEPS + 1, LEVEL_TARGET);
               set_to(SETTINGS_VIBRATION, UCH_INDEX, 2, VIBRATION_TARGET);
-              idle_until(from, tour(SETTINGS_OUTPUTS) + tour(SETTINGS_LEVEL_STEPS + 1) + tour(2));
+              idle_until(from, tour(SETTINGS_OUTPUTS, OUTPUT_TARGET) +
+                                   tour(SETTINGS_LEVEL_STEPS + 1, LEVEL_TARGET) +
+                                   tour(2, VIBRATION_TARGET));
               pause_seen_.output = state_get_w60(ctx, MENU_GAME_STATE);
               pause_seen_.level = state_get_f64(ctx, MENU_GAME_STATE);
               pause_seen_.vibration = state_get_b8d(ctx, MENU_GAME_STATE);
@@ -646,7 +654,7 @@ void LevelMenus::player_starts() {
             member(xfade, pause_seen_.xfade_shown, pause_seen_.xfade_left, [&] {
               const u32 child = ui_node_find_child(ctx, node_of(xfade), XFADE_SWITCH), from = frames_;
               if (child != 0) settle(child, UCH_INDEX, 2, INVERSION_TARGET, from);
-              idle_until(from, settle_frames(2));
+              idle_until(from, settle_frames(2, INVERSION_TARGET));
               pause_seen_.inverted = state_get_b16f8(ctx, MENU_GAME_STATE);
               press(PAD_START, [&] { return get_u8(node_of(xfade) + US_VISIBLE) == 0; });
             });
