@@ -1,6 +1,7 @@
 // Frames of no time on the levels, on the real code: each level (the level fixture's, with a drawn
-// shot of three parts, and each level of more content: cameras, effects, scenes and routines,
-// texts, keyed records, the level after the front end, the world of items, portals and props)
+// shot of three parts, and each level of more content: cameras, effects, particles, scenes and
+// routines, scene records, texts, the engine's systems, keyed records, the level after the front
+// end, the world of items, portals and props, an object of every class, the data tables)
 // plays thirty frames, then forty frames whose time is none in each of three ways in turn, and
 // then plays on. A frame's time is none when the frame timer measures none (timer 0 stopped, so
 // that no horizontal blank passes between its updates: every clock steps 0), or when the clocks'
@@ -30,12 +31,16 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/owned_memory.h"
 #include "tests/guest/startup/level_cameras.h"
+#include "tests/guest/startup/level_classes.h"
 #include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
+#include "tests/guest/startup/level_particles.h"
+#include "tests/guest/startup/level_scene_records.h"
 #include "tests/guest/startup/level_scenes.h"
+#include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_texts.h"
 #include "tests/guest/startup/level_world.h"
 
@@ -151,11 +156,15 @@ class LevelZeroTime : public Level {
   void frames_of_no_time(NoTime kind);
 };
 
-using Levels = ::testing::Types<LevelWithShots, level_cameras::LevelCameras,
-                                level_effects::LevelEffects, level_scenes::LevelScenes,
-                                level_texts::LevelTexts, level_keyed::LevelKeyed,
-                                level_front_end::LevelFrontEnd, level_world::WorldLevel,
-                                level_data::LevelData>;
+// Not the camera controllers' level: each frame its focus-quad controller puts the eye into its
+// quadrilateral and its zoom node then draws the eye in by the zoom's factor, and the next frame
+// starts from that eye, so its view closes on where the two steps meet, with time or without.
+using Levels = ::testing::Types<
+    LevelWithShots, level_cameras::LevelCameras, level_effects::LevelEffects,
+    level_particles::LevelParticles, level_scenes::LevelScenes,
+    level_scene_records::LevelSceneRecords, level_texts::LevelTexts, level_systems::LevelSystems,
+    level_keyed::LevelKeyed, level_front_end::LevelFrontEnd, level_world::WorldLevel,
+    level_classes::LevelClasses, level_data::LevelData>;
 TYPED_TEST_SUITE(LevelZeroTime, Levels);
 
 // Forty frames of no time of one kind, from where the level is: what it holds stays.
