@@ -1,8 +1,8 @@
 // Frames of no time on the levels, on the real code: each level (the level fixture's, with a drawn
 // shot of three parts, and each level of more content: cameras, effects, particles, scenes and
 // routines, scene records, texts, the engine's systems, keyed records, the level after the front
-// end, the menus', the world of items, portals and props, an object of every class, the data
-// tables)
+// end, the level the menus' flow enters, the world of items, portals and props, an object of
+// every class, the data tables)
 // plays thirty frames, then forty frames whose time is none in each of three ways in turn, and
 // then plays on. A frame's time is none when the frame timer measures none (timer 0 stopped, so
 // that no horizontal blank passes between its updates: every clock steps 0), or when the clocks'
