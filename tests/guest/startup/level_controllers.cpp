@@ -50,11 +50,12 @@ struct ControllerClass {
   u32 listeners;
 };
 
-// A control-point list at `at`: its count and three points (x, y, z) along the room at `z`.
-void points(std::vector<std::pair<u32, u32>>& cells, u32 at, f32 z) {
-  const f32 p[3][3] = {{-8, -6, z}, {0, -4, z + 1}, {8, -6, z}};
-  cells.push_back({at, 3});
-  for (u32 i = 0; i < 3; ++i)
+// A control-point list at `at`: its count and three (or four) points (x, y, z) along the room at
+// `z`.
+void points(std::vector<std::pair<u32, u32>>& cells, u32 at, f32 z, u32 n = 3) {
+  const f32 p[4][3] = {{-8, -6, z}, {0, -4, z + 1}, {8, -6, z}, {9, 2, z}};
+  cells.push_back({at, n});
+  for (u32 i = 0; i < n; ++i)
     for (u32 k = 0; k < 3; ++k) cells.push_back({at + 4 + 12 * i + 4 * k, f(p[i][k])});
 }
 // Three floats from `at`.
@@ -159,6 +160,47 @@ std::vector<ControllerClass> controller_classes() {
     vec(k.cells, 400, 10, 0, 0);
     k.cells.insert(k.cells.end(), {{412, f(50.0f)}, {428, f(6.0f)}, {432, f(2.0f)}, {436, 1},
                                    {440, 0}, {444, f(0.5f)}, {448, 0}});
+    v.push_back(k);
+  }
+  // The state-handler classes' controllers. Their tables' slots are the director's operations by
+  // what each method does: the restart that runs the update activates, the update steps, the
+  // parameter word getter is the world item, the rail's zone word the world item for a view; the
+  // class file's empty method (the rail's curve measuring) is the transition's beginning.
+  {  // offset: fov, height, distance, pull-back bounds, direction, world item
+    ControllerClass k{"MakeOffset", 0x158820, 0x395e90,
+                      {0x29a290, 0x299fd0, 0x299ff0, 0x29a320, FORWARD_WORLD_ITEM}, {}, {}, 36};
+    k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, f(8.0f)}, {12, f(0.0f)}, {16, f(5.0f)},
+               {20, f(0.5f)}, {24, f(-0.5f)}, {28, f(0.5f)}, {32, 0}};
+    v.push_back(k);
+  }
+  {  // anchor: fov, height, line placement, distance, bounds, world item, anchor, pitch band
+    ControllerClass k{"MakeAnchor", 0x158e20, 0x395ec0,
+                      {0x29a800, 0x29a440, 0x29a460, 0x29a810, FORWARD_WORLD_ITEM}, {}, {}, 52};
+    k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, 1}, {12, f(8.0f)}, {16, f(0.0f)},
+               {20, f(5.0f)}, {24, 0}, {40, f(0.0f)}, {44, f(40.0f)}, {48, f(40.0f)}};
+    vec(k.cells, 28, 6, 6, 5);
+    v.push_back(k);
+  }
+  {  // rail: fov, height, bounds, track rate, world item, track and view curves, two zones
+    ControllerClass k{"MakeRail", 0x158d60, 0x395f50,
+                      {0x29ba30, 0x29b740, 0x29b760, 0x29bab0, 0x29bac0}, {}, {}, 836};
+    k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, f(0.0f)}, {12, f(5.0f)}, {16, f(2.0f)},
+               {20, 0}, {800, 2}, {804, f(0.5f)}, {808, f(1.0f)}, {820, 0}, {824, 0}};
+    points(k.cells, 24, 1.0f, 4);
+    points(k.cells, 412, 6.0f, 4);
+    v.push_back(k);
+  }
+  {  // follow: fov, height, pull-back bounds, world item
+    ControllerClass k{"MakeChase", 0x1582e0, 0x396070,
+                      {0x29e130, 0x29dd60, 0x29df50, 0x29e180, FORWARD_WORLD_ITEM}, {}, {}, 36};
+    k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {12, f(0.0f)}, {16, f(5.0f)}, {32, 0}};
+    v.push_back(k);
+  }
+  {  // aim: fov, yaw and pitch limits and rates, the object it follows, world item
+    ControllerClass k{"MakeAim", 0x1585e0, 0x396810,
+                      {0x2adfc0, 0x2ae030, 0x2ae040, 0x2ae5f0, FORWARD_WORLD_ITEM}, {}, {20}, 28};
+    k.cells = {{0, f(45.0f)}, {4, f(20.0f)}, {8, f(10.0f)}, {12, f(0.5f)}, {16, f(0.5f)},
+               {24, 0}};
     v.push_back(k);
   }
   {  // segment path: the path, segment, look-at, zone, pitch band

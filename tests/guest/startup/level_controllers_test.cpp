@@ -43,7 +43,8 @@ TEST_F(LevelControllersTest, EachClassIsMadeActivatedAndBlendedThrough) {
   ASSERT_EQ(made.size(), 1 + SELECTORS);
   const u32 tables[SELECTORS] = {0x393140, 0x3931a0, 0x3931d0, 0x3931d0, 0x393200,
                                  0x393230, 0x393260, 0x393290, 0x3932c0, 0x3932c0,
-                                 0x3932f0, 0x3932f0, 0x393320, 0x393350};
+                                 0x3932f0, 0x3932f0, 0x393320, 0x395e90, 0x395ec0,
+                                 0x395f50, 0x396070, 0x396810, 0x393350};
   for (u32 i = 0; i < SELECTORS; ++i) {
     const u32 ctrl = get_u32(made[1 + i] + ST22_CONTROLLER);
     ASSERT_NE(ctrl, 0u) << i;
@@ -51,6 +52,20 @@ TEST_F(LevelControllersTest, EachClassIsMadeActivatedAndBlendedThrough) {
     EXPECT_EQ(get_u32(ctrl + 32), get_u32(made[1 + i] + SCRIPTABLE_INSTANCE) + ST22_INSTANCE_DATA)
         << "its parameter record, selector " << i;
   }
+  // The state-handler classes' activations ran their updates once: each restart countdown the
+  // activation armed with 5 is down by one, and the rail's smoothed track parameter is no longer
+  // the -1 of its construction; the aim camera's followed cell names its selector, no large
+  // object, so its step kept its aim state.
+  const struct {
+    u32 selector, countdown;
+  } restarted[] = {{13, 92}, {14, 36}, {15, 1392}, {16, 40}};
+  for (auto [i, at] : restarted)
+    EXPECT_EQ(get_u32(get_u32(made[1 + i] + ST22_CONTROLLER) + at), 4u) << i;
+  const f32 track = get_f32(get_u32(made[1 + 15] + ST22_CONTROLLER) + 1396);
+  EXPECT_GE(track, 0.0f);
+  EXPECT_LE(track, 1.0f);
+  const u32 aim = get_u32(made[1 + 17] + ST22_CONTROLLER);
+  EXPECT_EQ(get_words(aim + 36, 16), std::vector<u32>(4, 0u));
   const u32 set = objslot_get(ctx, 0);
   ASSERT_NE(set, 0u);
   EXPECT_EQ(get_u32(set + PCS_ACTIVE), get_u32(made[1 + 8] + ST22_CONTROLLER))
