@@ -29,7 +29,7 @@ constexpr f32 EYE_BLEND_AT = 0.07f, QUAD_BLEND_AT = 0.11f;
 constexpr std::pair<u32, const char*> NATIVES[] = {
     {0x3710c0, "CameraZoom"},   {0x3710e0, "CameraShake"}, {0x371138, "SwitchBlend"},
     {0x371148, "ViewPush"},     {0x371180, "ViewDistance"}, {0x3711a0, "TargetAdd"},
-    {0x3711e0, "TargetRelease"}};
+    {0x3711e0, "TargetRelease"}, {0x372510, "TaskRemoveRef"}};
 
 // The modifier node classes' tables and their apply operations (zoom, shake).
 constexpr std::pair<u32, u32> NODE_APPLY[] = {{0x3930d8, 0x14e020}, {0x3930e8, 0x14e570}};
@@ -48,6 +48,11 @@ struct ControllerClass {
   std::vector<std::pair<u32, u32>> cells;
   std::vector<u32> self_cells;
   u32 listeners;
+  // When not 0: the time of the selector's own timer, whose handler stops it and blends to the
+  // selector's controller (a blend that starts at once, from whatever is active), and the global
+  // that keeps the timer.
+  f32 turn_at = 0;
+  u32 turn_global = 0;
 };
 
 // A control-point list at `at`: its count and three (or four) points (x, y, z) along the room at
@@ -171,6 +176,8 @@ std::vector<ControllerClass> controller_classes() {
                       {0x29a290, 0x299fd0, 0x299ff0, 0x29a320, FORWARD_WORLD_ITEM}, {}, {}, 36};
     k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, f(8.0f)}, {12, f(0.0f)}, {16, f(5.0f)},
                {20, f(0.5f)}, {24, f(-0.5f)}, {28, f(0.5f)}, {32, 0}};
+    k.turn_at = 0.01f;
+    k.turn_global = 56;
     v.push_back(k);
   }
   {  // anchor: fov, height, line placement, distance, bounds, world item, anchor, pitch band
@@ -179,6 +186,8 @@ std::vector<ControllerClass> controller_classes() {
     k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, 1}, {12, f(8.0f)}, {16, f(0.0f)},
                {20, f(5.0f)}, {24, 0}, {40, f(0.0f)}, {44, f(40.0f)}, {48, f(40.0f)}};
     vec(k.cells, 28, 6, 6, 5);
+    k.turn_at = 0.04f;
+    k.turn_global = 60;
     v.push_back(k);
   }
   {  // rail: fov, height, bounds, track rate, world item, track and view curves, two zones
@@ -188,12 +197,16 @@ std::vector<ControllerClass> controller_classes() {
                {20, 0}, {800, 2}, {804, f(0.5f)}, {808, f(1.0f)}, {820, 0}, {824, 0}};
     points(k.cells, 24, 1.0f, 4);
     points(k.cells, 412, 6.0f, 4);
+    k.turn_at = 0.075f;
+    k.turn_global = 64;
     v.push_back(k);
   }
   {  // follow: fov, height, pull-back bounds, world item
     ControllerClass k{"MakeChase", 0x1582e0, 0x396070,
                       {0x29e130, 0x29dd60, 0x29df50, 0x29e180, FORWARD_WORLD_ITEM}, {}, {}, 36};
     k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {12, f(0.0f)}, {16, f(5.0f)}, {32, 0}};
+    k.turn_at = 0.1f;
+    k.turn_global = 68;
     v.push_back(k);
   }
   {  // aim: fov, yaw and pitch limits and rates, the object it follows, world item
@@ -201,6 +214,8 @@ std::vector<ControllerClass> controller_classes() {
                       {0x2adfc0, 0x2ae030, 0x2ae040, 0x2ae5f0, FORWARD_WORLD_ITEM}, {}, {20}, 28};
     k.cells = {{0, f(45.0f)}, {4, f(20.0f)}, {8, f(10.0f)}, {12, f(0.5f)}, {16, f(0.5f)},
                {24, 0}};
+    k.turn_at = 0.14f;
+    k.turn_global = 72;
     v.push_back(k);
   }
   {  // segment path: the path, segment, look-at, zone, pitch band
@@ -257,9 +272,9 @@ void LevelControllers::more_script(test::ScriptImageDesc& desc) {
     code.push(mode).pushf(BLEND_SECONDS).push(0).pushf(BLEND_SECONDS).push(0)
         .pushf(BLEND_SECONDS).push(u32(-1)).native(Op::CALLN, "SwitchBlend", 8);
   };
-  desc.strings.insert(desc.strings.end(), {"OnEye", "OnQuad"});
+  desc.strings.insert(desc.strings.end(), {"OnEye", "OnQuad", "OnTurn"});
   for (auto [at, name] : NATIVES) desc.natives.push_back(name);
-  desc.globals = std::max(desc.globals, 64u);
+  desc.globals = std::max(desc.globals, 80u);
   const std::vector<ControllerClass> classes = controller_classes();
   for (size_t n = 0; n < classes.size(); ++n) {
     const ControllerClass& k = classes[n];
@@ -277,6 +292,9 @@ void LevelControllers::more_script(test::ScriptImageDesc& desc) {
     for (auto [index, global] : KEPT)
       if (n == index) code.op(Op::PUSHTHIS).op(Op::STORE, s32(global), test::GLOBAL);
     code.method(Op::CALLBT, cls, make, 0).method(Op::CALLBT, cls, "Activate", 0);
+    if (k.turn_at != 0)
+      code.op(Op::PUSHTHIS).pushf(k.turn_at).push(test::script_hash("OnTurn"))
+          .native(Op::CALLN, "TimerStartNamed", 3).op(Op::STORE, s32(k.turn_global), test::GLOBAL);
     if (n + 1 == classes.size()) {
       for (const std::string& target : {std::string("self"), std::string("first")}) {
         if (target == "self")
@@ -304,6 +322,15 @@ void LevelControllers::more_script(test::ScriptImageDesc& desc) {
                                    {make, "Activate"}};
     std::vector<test::ScriptFunctionDesc> state;
     state.emplace_back("LevelStart", code.ret(1, 0));
+    if (k.turn_at != 0) {
+      test::ScriptCode turn = test::ScriptCode()
+                                  .push(0)
+                                  .op(Op::ADDR, s32(k.turn_global), test::GLOBAL)
+                                  .native(Op::CALLN, "TaskRemoveRef", 1)
+                                  .op(Op::PUSHTHIS);
+      blend(turn, 1);
+      state.emplace_back("OnTurn", turn.ret(1, 0));
+    }
     if (n + 1 == classes.size()) {
       test::ScriptCode eye = test::ScriptCode().op(Op::LOAD, EYE_GLOBAL, test::GLOBAL);
       blend(eye, 2);

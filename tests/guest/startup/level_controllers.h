@@ -9,8 +9,10 @@
 // that order; the last one then tracks itself and the first as targets, adds a zoom and a shake
 // node, saves its view, blends to the path pair's controller and (queued) back to the saved
 // view, and its timers blend to the path eye's and then to the focus quad's controller, the
-// second also giving up the first selector as a target: the frames run the transitions (each
-// incoming controller's transition-begins operation), the modifier nodes and the framing.
+// second also giving up the first selector as a target; the state-handler classes' selectors
+// each start a timer of their own, whose handler stops it and blends at once to its controller,
+// one frame after another: the frames run the transitions (each incoming controller's
+// transition-begins operation), the modifier nodes and the framing.
 #pragma once
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 // of its class over its instance's cells, the director ran each one's activation in turn, the
 // blends and the timers' blends, and ended on the focus quad's controller with one target left;
 // the frames ran the targets' framing and the modifier nodes without a line of trouble.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,26 +53,48 @@ TEST_F(LevelControllersTest, EachClassIsMadeActivatedAndBlendedThrough) {
     EXPECT_EQ(get_u32(ctrl + 32), get_u32(made[1 + i] + SCRIPTABLE_INSTANCE) + ST22_INSTANCE_DATA)
         << "its parameter record, selector " << i;
   }
-  // The state-handler classes' activations ran their updates once: each restart countdown the
-  // activation armed with 5 is down by one, and the rail's smoothed track parameter is no longer
-  // the -1 of its construction; the aim camera's followed cell names its selector, no large
-  // object, so its step kept its aim state.
-  const struct {
-    u32 selector, countdown;
-  } restarted[] = {{13, 92}, {14, 36}, {15, 1392}, {16, 40}};
-  for (auto [i, at] : restarted)
-    EXPECT_EQ(get_u32(get_u32(made[1 + i] + ST22_CONTROLLER) + at), 4u) << i;
-  const f32 track = get_f32(get_u32(made[1 + 15] + ST22_CONTROLLER) + 1396);
-  EXPECT_GE(track, 0.0f);
-  EXPECT_LE(track, 1.0f);
-  const u32 aim = get_u32(made[1 + 17] + ST22_CONTROLLER);
-  EXPECT_EQ(get_words(aim + 36, 16), std::vector<u32>(4, 0u));
   const u32 set = objslot_get(ctx, 0);
   ASSERT_NE(set, 0u);
   EXPECT_EQ(get_u32(set + PCS_ACTIVE), get_u32(made[1 + 8] + ST22_CONTROLLER))
       << "on the focus quad's controller, the last blend's";
   EXPECT_EQ(get_u32(set + PCS_FLAGS) & 4, 0u) << "no transition left running";
   EXPECT_EQ(get_u32(set + PCS_TARGET_COUNT), 1u) << "the last selector tracked, the first let go";
+}
+
+// The state-handler classes' controllers, each blended to by its selector's timer: within the
+// sweeps' eight frames each is the active one in a frame of its own, and each update ran beyond
+// the activation's (their restart countdowns, armed with 5 by the activation, are below the 4 it
+// left); the aim camera's followed cell names its selector, no large object, so its step kept its
+// aim state.
+TEST_F(LevelControllersTest, EachStateHandlerClassIsActiveInAFrame) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  enter_level();
+  const u32 set = objslot_get(ctx, 0);
+  ASSERT_NE(set, 0u);
+  std::vector<u32> active;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(frames(1));
+    active.push_back(get_u32(get_u32(set + PCS_ACTIVE)));
+  }
+  const std::vector<u32> made = selectors();
+  ASSERT_EQ(made.size(), 1 + SELECTORS);
+  const struct {
+    u32 selector, table, countdown;
+  } classes[] = {{13, 0x395e90, 92}, {14, 0x395ec0, 36}, {15, 0x395f50, 1392},
+                 {16, 0x396070, 40}, {17, 0x396810, 0}};
+  for (auto [i, table, countdown] : classes) {
+    EXPECT_EQ(std::count(active.begin(), active.end(), table), 1) << std::hex << table;
+    const u32 ctrl = get_u32(made[1 + i] + ST22_CONTROLLER);
+    if (countdown != 0) {
+      EXPECT_LT(get_u32(ctrl + countdown), 4u) << i;
+    }
+  }
+  const u32 rail = get_u32(made[1 + 15] + ST22_CONTROLLER);
+  EXPECT_GE(get_f32(rail + 1396), 0.0f) << "the rail's track parameter, -1 until an update";
+  const u32 aim = get_u32(made[1 + 17] + ST22_CONTROLLER);
+  EXPECT_EQ(get_words(aim + 36, 16), std::vector<u32>(4, 0u));
 }
 
 // The level's shake and zoom made modifier nodes in the controllers' pool; at its leave no node
