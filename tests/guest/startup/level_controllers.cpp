@@ -13,7 +13,7 @@ using test::Op;
 
 namespace {
 
-constexpr u32 RETURN_VOID = 0x1247b0;
+constexpr u32 RETURN_VOID = 0x1247b0, SCRIPTABLE_ENABLE = 0x23d360, SCRIPTABLE_DISABLE = 0x23d3d0;
 constexpr const char* SELECTOR_CLASS = "CameraSelector";
 // The world-item-for-a-view operation that a class without its own forwards to its world item.
 constexpr u32 FORWARD_WORLD_ITEM = 0x14c780;
@@ -167,13 +167,14 @@ std::vector<ControllerClass> controller_classes() {
                                    {440, 0}, {444, f(0.5f)}, {448, 0}});
     v.push_back(k);
   }
-  // The state-handler classes' controllers. Their tables' slots are the director's operations by
+  // The state-handler classes' controllers, whose first listener cell names the selector itself.
+  // Their tables' slots are the director's operations by
   // what each method does: the restart that runs the update activates, the update steps, the
   // parameter word getter is the world item, the rail's zone word the world item for a view; the
   // class file's empty method (the rail's curve measuring) is the transition's beginning.
   {  // offset: fov, height, distance, pull-back bounds, direction, world item
     ControllerClass k{"MakeOffset", 0x158820, 0x395e90,
-                      {0x29a290, 0x299fd0, 0x299ff0, 0x29a320, FORWARD_WORLD_ITEM}, {}, {}, 36};
+                      {0x29a290, 0x299fd0, 0x299ff0, 0x29a320, FORWARD_WORLD_ITEM}, {}, {36}, 36};
     k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, f(8.0f)}, {12, f(0.0f)}, {16, f(5.0f)},
                {20, f(0.5f)}, {24, f(-0.5f)}, {28, f(0.5f)}, {32, 0}};
     k.turn_at = 0.01f;
@@ -182,7 +183,7 @@ std::vector<ControllerClass> controller_classes() {
   }
   {  // anchor: fov, height, line placement, distance, bounds, world item, anchor, pitch band
     ControllerClass k{"MakeAnchor", 0x158e20, 0x395ec0,
-                      {0x29a800, 0x29a440, 0x29a460, 0x29a810, FORWARD_WORLD_ITEM}, {}, {}, 52};
+                      {0x29a800, 0x29a440, 0x29a460, 0x29a810, FORWARD_WORLD_ITEM}, {}, {52}, 52};
     k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, 1}, {12, f(8.0f)}, {16, f(0.0f)},
                {20, f(5.0f)}, {24, 0}, {40, f(0.0f)}, {44, f(40.0f)}, {48, f(40.0f)}};
     vec(k.cells, 28, 6, 6, 5);
@@ -192,7 +193,7 @@ std::vector<ControllerClass> controller_classes() {
   }
   {  // rail: fov, height, bounds, track rate, world item, track and view curves, two zones
     ControllerClass k{"MakeRail", 0x158d60, 0x395f50,
-                      {0x29ba30, 0x29b740, 0x29b760, 0x29bab0, 0x29bac0}, {}, {}, 836};
+                      {0x29ba30, 0x29b740, 0x29b760, 0x29bab0, 0x29bac0}, {}, {836}, 836};
     k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, f(0.0f)}, {12, f(5.0f)}, {16, f(2.0f)},
                {20, 0}, {800, 2}, {804, f(0.5f)}, {808, f(1.0f)}, {820, 0}, {824, 0}};
     points(k.cells, 24, 1.0f, 4);
@@ -203,7 +204,7 @@ std::vector<ControllerClass> controller_classes() {
   }
   {  // follow: fov, height, pull-back bounds, world item
     ControllerClass k{"MakeChase", 0x1582e0, 0x396070,
-                      {0x29e130, 0x29dd60, 0x29df50, 0x29e180, FORWARD_WORLD_ITEM}, {}, {}, 36};
+                      {0x29e130, 0x29dd60, 0x29df50, 0x29e180, FORWARD_WORLD_ITEM}, {}, {36}, 36};
     k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {12, f(0.0f)}, {16, f(5.0f)}, {32, 0}};
     k.turn_at = 0.1f;
     k.turn_global = 68;
@@ -211,7 +212,7 @@ std::vector<ControllerClass> controller_classes() {
   }
   {  // aim: fov, yaw and pitch limits and rates, the object it follows, world item
     ControllerClass k{"MakeAim", 0x1585e0, 0x396810,
-                      {0x2adfc0, 0x2ae030, 0x2ae040, 0x2ae5f0, FORWARD_WORLD_ITEM}, {}, {20}, 28};
+                      {0x2adfc0, 0x2ae030, 0x2ae040, 0x2ae5f0, FORWARD_WORLD_ITEM}, {}, {20, 28}, 28};
     k.cells = {{0, f(45.0f)}, {4, f(20.0f)}, {8, f(10.0f)}, {12, f(0.5f)}, {16, f(0.5f)},
                {24, 0}};
     k.turn_at = 0.14f;
@@ -259,6 +260,10 @@ void LevelControllers::more_game_data() {
   }
   for (auto [at, name] : NATIVES) put_string(at, name);
   for (auto [table, apply] : NODE_APPLY) put_u32(table + 8, apply);
+  // The selector's enable and disable operations, which the director calls on a controller's
+  // listeners: the scriptable object's own, which its class does not override.
+  put_u32(ST22_VTABLE + 60, SCRIPTABLE_ENABLE);
+  put_u32(ST22_VTABLE + 64, SCRIPTABLE_DISABLE);
 }
 
 // The selectors, one instance of its own class each: at the level's start it names its own

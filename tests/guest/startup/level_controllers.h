@@ -3,8 +3,8 @@
 // the selectors make (follow, pivot, path pair, orbit, point, path eye, follow quad, focus quad,
 // cone, behind-path, the state-handler classes' offset, anchor, rail, follow and aim, and segment
 // path; the path pair, the focus quad and the cone twice, in each of their modes), each over its
-// script instance's data as the class's parameter record, whose subject cells name the selector's
-// own instance. At the level's start each selector makes its
+// script instance's data as the class's parameter record, whose subject cells (and, for the
+// state-handler classes, first listener cell) name the selector's own instance. At the level's start each selector makes its
 // controller and activates it (the director runs its activation and asks its world item), in
 // that order; the last one then tracks itself and the first as targets, adds a zoom and a shake
 // node, saves its view, blends to the path pair's controller and (queued) back to the saved

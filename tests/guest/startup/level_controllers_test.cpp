@@ -64,7 +64,7 @@ TEST_F(LevelControllersTest, EachClassIsMadeActivatedAndBlendedThrough) {
 // The state-handler classes' controllers, each blended to by its selector's timer: within the
 // sweeps' eight frames each is the active one in a frame of its own, and each update ran beyond
 // the activation's (their restart countdowns, armed with 5 by the activation, are below the 4 it
-// left); the aim camera's followed cell names its selector, no large object, so its step kept its
+// left); each one's listener, its selector, is enabled while it is active; the aim camera's followed cell names its selector, no large object, so its step kept its
 // aim state.
 TEST_F(LevelControllersTest, EachStateHandlerClassIsActiveInAFrame) {
   using namespace guest;
@@ -73,20 +73,37 @@ TEST_F(LevelControllersTest, EachStateHandlerClassIsActiveInAFrame) {
   enter_level();
   const u32 set = objslot_get(ctx, 0);
   ASSERT_NE(set, 0u);
-  std::vector<u32> active;
-  for (int i = 0; i < 8; ++i) {
-    ASSERT_TRUE(frames(1));
-    active.push_back(get_u32(get_u32(set + PCS_ACTIVE)));
-  }
   const std::vector<u32> made = selectors();
   ASSERT_EQ(made.size(), 1 + SELECTORS);
+  // Each frame's active class, and whether the selector that made the active controller is
+  // enabled then (0xff: another selector's).
+  std::vector<u32> active;
+  std::vector<u32> enabled;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(frames(1));
+    const u32 ctrl = get_u32(set + PCS_ACTIVE);
+    active.push_back(get_u32(ctrl));
+    u32 on = 0xff;
+    for (u32 k = 13; k < 18; ++k)
+      if (get_u32(made[1 + k] + ST22_CONTROLLER) == ctrl) on = get_u8(made[1 + k] + SCRIPTABLE_ENABLED);
+    enabled.push_back(on);
+  }
   const struct {
     u32 selector, table, countdown;
   } classes[] = {{13, 0x395e90, 92}, {14, 0x395ec0, 36}, {15, 0x395f50, 1392},
                  {16, 0x396070, 40}, {17, 0x396810, 0}};
   for (auto [i, table, countdown] : classes) {
-    EXPECT_EQ(std::count(active.begin(), active.end(), table), 1) << std::hex << table;
+    const auto at = std::find(active.begin(), active.end(), table);
+    ASSERT_NE(at, active.end()) << std::hex << table;
+    EXPECT_EQ(std::count(at, active.end(), table), 1) << std::hex << table;
+    // Its listener, the selector itself, was enabled as it became active (and disabled as it
+    // gave way).
+    EXPECT_EQ(enabled[size_t(at - active.begin())], 1u) << i;
+    EXPECT_EQ(get_u8(made[1 + i] + SCRIPTABLE_ENABLED), 0u) << i;
     const u32 ctrl = get_u32(made[1 + i] + ST22_CONTROLLER);
+    ASSERT_EQ(get_u32(ctrl + 8), 1u) << "one listener, selector " << i;
+    EXPECT_EQ(script_instance_ptr(ctx, get_u32(ctrl + 12)),
+              get_u32(made[1 + i] + SCRIPTABLE_INSTANCE)) << i;
     if (countdown != 0) {
       EXPECT_LT(get_u32(ctrl + countdown), 4u) << i;
     }
