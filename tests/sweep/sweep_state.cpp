@@ -67,6 +67,10 @@ constexpr Aside ASIDE[] = {
     // The frame clocks: game, second and real time, their steps and offsets, and the H-blank
     // counts they are read from (guest/system/frame_timer.cpp).
     {"GAME_MS", 0, 0, "HBLANK_PREVIOUS"},
+    // The follow controllers' blink phase (guest/state_classes_1/path_controllers.cpp): one for
+    // the class, turned by each update's time step and never reset, so it runs on from level to
+    // level.
+    {"FOLLOWCTRL_BLINK_PHASE", 0, 4},
     // The random generators' seeds (guest/math/random.cpp).
     {"SEED_A", 0, 4},
     {"SEED_AUX", 0, 0, "SEED_B"},

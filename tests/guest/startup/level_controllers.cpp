@@ -13,7 +13,7 @@ using test::Op;
 
 namespace {
 
-constexpr u32 RETURN_VOID = 0x1247b0;
+constexpr u32 RETURN_VOID = 0x1247b0, SCRIPTABLE_ENABLE = 0x23d360, SCRIPTABLE_DISABLE = 0x23d3d0;
 constexpr const char* SELECTOR_CLASS = "CameraSelector";
 // The world-item-for-a-view operation that a class without its own forwards to its world item.
 constexpr u32 FORWARD_WORLD_ITEM = 0x14c780;
@@ -29,7 +29,7 @@ constexpr f32 EYE_BLEND_AT = 0.07f, QUAD_BLEND_AT = 0.11f;
 constexpr std::pair<u32, const char*> NATIVES[] = {
     {0x3710c0, "CameraZoom"},   {0x3710e0, "CameraShake"}, {0x371138, "SwitchBlend"},
     {0x371148, "ViewPush"},     {0x371180, "ViewDistance"}, {0x3711a0, "TargetAdd"},
-    {0x3711e0, "TargetRelease"}};
+    {0x3711e0, "TargetRelease"}, {0x372510, "TaskRemoveRef"}};
 
 // The modifier node classes' tables and their apply operations (zoom, shake).
 constexpr std::pair<u32, u32> NODE_APPLY[] = {{0x3930d8, 0x14e020}, {0x3930e8, 0x14e570}};
@@ -48,13 +48,19 @@ struct ControllerClass {
   std::vector<std::pair<u32, u32>> cells;
   std::vector<u32> self_cells;
   u32 listeners;
+  // When not 0: the time of the selector's own timer, whose handler stops it and blends to the
+  // selector's controller (a blend that starts at once, from whatever is active), and the global
+  // that keeps the timer.
+  f32 turn_at = 0;
+  u32 turn_global = 0;
 };
 
-// A control-point list at `at`: its count and three points (x, y, z) along the room at `z`.
-void points(std::vector<std::pair<u32, u32>>& cells, u32 at, f32 z) {
-  const f32 p[3][3] = {{-8, -6, z}, {0, -4, z + 1}, {8, -6, z}};
-  cells.push_back({at, 3});
-  for (u32 i = 0; i < 3; ++i)
+// A control-point list at `at`: its count and three (or four) points (x, y, z) along the room at
+// `z`.
+void points(std::vector<std::pair<u32, u32>>& cells, u32 at, f32 z, u32 n = 3) {
+  const f32 p[4][3] = {{-8, -6, z}, {0, -4, z + 1}, {8, -6, z}, {9, 2, z}};
+  cells.push_back({at, n});
+  for (u32 i = 0; i < n; ++i)
     for (u32 k = 0; k < 3; ++k) cells.push_back({at + 4 + 12 * i + 4 * k, f(p[i][k])});
 }
 // Three floats from `at`.
@@ -161,6 +167,58 @@ std::vector<ControllerClass> controller_classes() {
                                    {440, 0}, {444, f(0.5f)}, {448, 0}});
     v.push_back(k);
   }
+  // The state-handler classes' controllers, whose first listener cell names the selector itself.
+  // Their tables' slots are the director's operations by
+  // what each method does: the restart that runs the update activates, the update steps, the
+  // parameter word getter is the world item, the rail's zone word the world item for a view; the
+  // class file's empty method (the rail's curve measuring) is the transition's beginning.
+  {  // offset: fov, height, distance, pull-back bounds, direction, world item
+    ControllerClass k{"MakeOffset", 0x158820, 0x395e90,
+                      {0x29a290, 0x299fd0, 0x299ff0, 0x29a320, FORWARD_WORLD_ITEM}, {}, {36}, 36};
+    k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, f(8.0f)}, {12, f(0.0f)}, {16, f(5.0f)},
+               {20, f(0.5f)}, {24, f(-0.5f)}, {28, f(0.5f)}, {32, 0}};
+    k.turn_at = 0.01f;
+    k.turn_global = 56;
+    v.push_back(k);
+  }
+  {  // anchor: fov, height, line placement, distance, bounds, world item, anchor, pitch band
+    ControllerClass k{"MakeAnchor", 0x158e20, 0x395ec0,
+                      {0x29a800, 0x29a440, 0x29a460, 0x29a810, FORWARD_WORLD_ITEM}, {}, {52}, 52};
+    k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, 1}, {12, f(8.0f)}, {16, f(0.0f)},
+               {20, f(5.0f)}, {24, 0}, {40, f(0.0f)}, {44, f(40.0f)}, {48, f(40.0f)}};
+    vec(k.cells, 28, 6, 6, 5);
+    k.turn_at = 0.04f;
+    k.turn_global = 60;
+    v.push_back(k);
+  }
+  {  // rail: fov, height, bounds, track rate, world item, track and view curves, two zones
+    ControllerClass k{"MakeRail", 0x158d60, 0x395f50,
+                      {0x29ba30, 0x29b740, 0x29b760, 0x29bab0, 0x29bac0}, {}, {836}, 836};
+    k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {8, f(0.0f)}, {12, f(5.0f)}, {16, f(2.0f)},
+               {20, 0}, {800, 2}, {804, f(0.5f)}, {808, f(1.0f)}, {820, 0}, {824, 0}};
+    points(k.cells, 24, 1.0f, 4);
+    points(k.cells, 412, 6.0f, 4);
+    k.turn_at = 0.075f;
+    k.turn_global = 64;
+    v.push_back(k);
+  }
+  {  // follow: fov, height, pull-back bounds, world item
+    ControllerClass k{"MakeChase", 0x1582e0, 0x396070,
+                      {0x29e130, 0x29dd60, 0x29df50, 0x29e180, FORWARD_WORLD_ITEM}, {}, {36}, 36};
+    k.cells = {{0, f(45.0f)}, {4, f(1.5f)}, {12, f(0.0f)}, {16, f(5.0f)}, {32, 0}};
+    k.turn_at = 0.1f;
+    k.turn_global = 68;
+    v.push_back(k);
+  }
+  {  // aim: fov, yaw and pitch limits and rates, the object it follows, world item
+    ControllerClass k{"MakeAim", 0x1585e0, 0x396810,
+                      {0x2adfc0, 0x2ae030, 0x2ae040, 0x2ae5f0, FORWARD_WORLD_ITEM}, {}, {20, 28}, 28};
+    k.cells = {{0, f(45.0f)}, {4, f(20.0f)}, {8, f(10.0f)}, {12, f(0.5f)}, {16, f(0.5f)},
+               {24, 0}};
+    k.turn_at = 0.14f;
+    k.turn_global = 72;
+    v.push_back(k);
+  }
   {  // segment path: the path, segment, look-at, zone, pitch band
     ControllerClass k{"MakeSegPath", 0x158ee0, 0x393350,
                       {0x151840, 0x151700, 0x151710, 0x1518b0, 0x1518e0}, {}, {}, 448};
@@ -202,6 +260,10 @@ void LevelControllers::more_game_data() {
   }
   for (auto [at, name] : NATIVES) put_string(at, name);
   for (auto [table, apply] : NODE_APPLY) put_u32(table + 8, apply);
+  // The selector's enable and disable operations, which the director calls on a controller's
+  // listeners: the scriptable object's own, which its class does not override.
+  put_u32(ST22_VTABLE + 60, SCRIPTABLE_ENABLE);
+  put_u32(ST22_VTABLE + 64, SCRIPTABLE_DISABLE);
 }
 
 // The selectors, one instance of its own class each: at the level's start it names its own
@@ -215,9 +277,9 @@ void LevelControllers::more_script(test::ScriptImageDesc& desc) {
     code.push(mode).pushf(BLEND_SECONDS).push(0).pushf(BLEND_SECONDS).push(0)
         .pushf(BLEND_SECONDS).push(u32(-1)).native(Op::CALLN, "SwitchBlend", 8);
   };
-  desc.strings.insert(desc.strings.end(), {"OnEye", "OnQuad"});
+  desc.strings.insert(desc.strings.end(), {"OnEye", "OnQuad", "OnTurn"});
   for (auto [at, name] : NATIVES) desc.natives.push_back(name);
-  desc.globals = std::max(desc.globals, 64u);
+  desc.globals = std::max(desc.globals, 80u);
   const std::vector<ControllerClass> classes = controller_classes();
   for (size_t n = 0; n < classes.size(); ++n) {
     const ControllerClass& k = classes[n];
@@ -235,6 +297,9 @@ void LevelControllers::more_script(test::ScriptImageDesc& desc) {
     for (auto [index, global] : KEPT)
       if (n == index) code.op(Op::PUSHTHIS).op(Op::STORE, s32(global), test::GLOBAL);
     code.method(Op::CALLBT, cls, make, 0).method(Op::CALLBT, cls, "Activate", 0);
+    if (k.turn_at != 0)
+      code.op(Op::PUSHTHIS).pushf(k.turn_at).push(test::script_hash("OnTurn"))
+          .native(Op::CALLN, "TimerStartNamed", 3).op(Op::STORE, s32(k.turn_global), test::GLOBAL);
     if (n + 1 == classes.size()) {
       for (const std::string& target : {std::string("self"), std::string("first")}) {
         if (target == "self")
@@ -262,6 +327,15 @@ void LevelControllers::more_script(test::ScriptImageDesc& desc) {
                                    {make, "Activate"}};
     std::vector<test::ScriptFunctionDesc> state;
     state.emplace_back("LevelStart", code.ret(1, 0));
+    if (k.turn_at != 0) {
+      test::ScriptCode turn = test::ScriptCode()
+                                  .push(0)
+                                  .op(Op::ADDR, s32(k.turn_global), test::GLOBAL)
+                                  .native(Op::CALLN, "TaskRemoveRef", 1)
+                                  .op(Op::PUSHTHIS);
+      blend(turn, 1);
+      state.emplace_back("OnTurn", turn.ret(1, 0));
+    }
     if (n + 1 == classes.size()) {
       test::ScriptCode eye = test::ScriptCode().op(Op::LOAD, EYE_GLOBAL, test::GLOBAL);
       blend(eye, 2);
