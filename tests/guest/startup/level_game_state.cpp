@@ -53,11 +53,17 @@ void LevelGameState::more_game_data() {
   put_string(DIR_FORMAT, "/%s");
   put_string(LIST_FORMAT, "/%s/*");
   put_string(SAVE_PATH_FORMAT, "%s/%s");
+}
+
+// The card's folder lies below the directory the machine runs in (a sweep's run has its own), so
+// the save is written as the front end starts, on the machine that reads it.
+void LevelGameState::front_end() {
   const std::filesystem::path dir = std::filesystem::path("memcard") / "mc0" / SAVE_DIR;
   std::filesystem::create_directories(dir);
   const std::vector<u8> bytes = save_file();
   std::ofstream(dir / SAVE_ENTRY, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  LevelMenus::front_end();
 }
 
 std::vector<u8> LevelGameState::save_file() const {

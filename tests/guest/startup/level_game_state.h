@@ -3,6 +3,7 @@
 // rows, the save hooks registered), the engine's start-up record sizes the save block (four slots
 // and the area that carries the state's bits) and names its entry and check words, and the card in
 // port 0 holds a save of that entry, which the boot flow's autoload checks and whose bits it loads.
+// In the pause the player also asks the pause menu's two questions and backs out of each.
 //
 // What no document gives is left out: which operation fills each other slot of the game-state
 // object's table (the reset's setters are the game's shared empty function), so the options keep
@@ -33,6 +34,8 @@ class LevelGameState : public level_menus::LevelMenus {
   explicit LevelGameState(Gif gif = Gif::NOWHERE) : LevelMenus(gif) {}
 
   void more_game_data() override;
+  void front_end() override;
+  bool asks_choices() const override { return true; }
 
   // The save file as the card holds it: the block's header, the area and the slots.
   std::vector<u8> save_file() const;

@@ -4,6 +4,7 @@
 // and loads its bits; the level the new profile's current stage names then plays.
 #include <string>
 
+#include "guest/front_end/front_end.h"
 #include "guest/game_state/game_state.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
@@ -13,6 +14,10 @@ namespace level_game_state {
 namespace {
 
 namespace gs = guest::startup;
+
+// The pause menu's questions: their bank and strings.
+constexpr s32 QUESTION_BANK = 3;
+constexpr u32 QUESTIONS[2] = {42, 3};
 
 class LevelGameStateTest : public LevelGameState {};
 
@@ -53,6 +58,16 @@ TEST_F(LevelGameStateTest, TheStartResetsTheStateAndTheAutoloadLoadsTheSavedBits
   err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(lines_with(err, "[null]"), 0u) << err;
   ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded\n" << err;
+  // Each question shown in the choice panel in front of the menu, with its message, and backed
+  // out of; play resumed from the first item.
+  for (u32 q = 0; q < 2; ++q) {
+    SCOPED_TRACE("question " + std::to_string(q));
+    EXPECT_TRUE(pause_seen_.choice_shown[q]);
+    EXPECT_TRUE(pause_seen_.choice_left[q]);
+    EXPECT_EQ(pause_seen_.choice_message[q], ui_string_get(ctx, QUESTION_BANK, QUESTIONS[q]));
+    EXPECT_NE(pause_seen_.choice_message[q], 0u);
+    EXPECT_EQ(pause_seen_.choice_shows[q], pause_seen_.choice_message[q]);
+  }
   EXPECT_TRUE(pause_seen_.resumed);
   played();
   leave_level();
