@@ -1,8 +1,12 @@
 #include "tests/guest/startup/level_game_state.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "guest/game_state/game_state.h"
 #include "tests/support/level_files.h"
@@ -30,6 +34,8 @@ constexpr const char* SAVE_ENTRY = "SAVEDATA";
 // of the game's data: our own): the directory, its listing and the data path.
 constexpr u32 SAVE_DIR_TEXT = 0x38073c, DIR_FORMAT = 0x3809d0, LIST_FORMAT = 0x380a00;
 constexpr const char* SAVE_DIR = "GAMESAVE";
+// The card files' time, in seconds from the file clock's epoch.
+constexpr s64 CARD_TIME = 1800000000;
 
 }  // namespace
 
@@ -53,16 +59,64 @@ void LevelGameState::more_game_data() {
   put_string(DIR_FORMAT, "/%s");
   put_string(LIST_FORMAT, "/%s/*");
   put_string(SAVE_PATH_FORMAT, "%s/%s");
+  write_card();
 }
 
-// The card's folder lies below the directory the machine runs in (a sweep's run has its own), so
-// the save is written as the front end starts, on the machine that reads it.
-void LevelGameState::front_end() {
-  const std::filesystem::path dir = std::filesystem::path("memcard") / "mc0" / SAVE_DIR;
+// The card's folder lies below the directory a machine runs in, and the card's listing carries its
+// files' host times (their creation's among them). One card serves every machine of the process,
+// in a folder of its own that each machine's directory links to (a sweep's run goes on in one of
+// its own): a machine then lists the times a fresh machine lists. The save is written into it at
+// each set-up, over the same files.
+namespace {
+
+const std::filesystem::path& process_card() {
+  struct Card {
+    std::filesystem::path path;
+    pid_t owner = getpid();
+    Card() {
+      std::string pattern =
+          (std::filesystem::temp_directory_path() / "tarvek-card-XXXXXX").string();
+      if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~Card() {
+      std::error_code ec;
+      if (getpid() == owner && !path.empty()) std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Card card;
+  return card.path;
+}
+
+}  // namespace
+
+void LevelGameState::write_card() {
+  const std::filesystem::path dir = process_card() / "mc0" / SAVE_DIR;
   std::filesystem::create_directories(dir);
   const std::vector<u8> bytes = save_file();
   std::ofstream(dir / SAVE_ENTRY, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  // The same modification times whenever it is written.
+  const auto when = std::filesystem::file_time_type::clock::now() -
+                    std::filesystem::file_time_type::clock::now().time_since_epoch() +
+                    std::chrono::seconds(CARD_TIME);
+  for (const auto& p : {dir / SAVE_ENTRY, dir, dir.parent_path()})
+    std::filesystem::last_write_time(p, when);
+  link_card();
+}
+
+void LevelGameState::link_card() {
+  const std::filesystem::path here = std::filesystem::current_path() / "memcard";
+  if (!std::filesystem::exists(here) && !process_card().empty())
+    std::filesystem::create_directory_symlink(process_card(), here);
+}
+
+void LevelGameState::boot() {
+  link_card();
+  LevelMenus::boot();
+}
+
+void LevelGameState::front_end() {
+  link_card();
   LevelMenus::front_end();
 }
 

@@ -9,6 +9,7 @@
 // object's table (the reset's setters are the game's shared empty function), so the options keep
 // a new machine's values.
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ constexpr u32 SAVE_SLOTS = 4, SAVE_SLOT_BYTES = 1536, SAVE_AREA_BYTES = 12;
 constexpr u32 SAVE_WORD0 = 0x54565253, SAVE_WORD1 = 0x00010002;
 // The bits the save on the card carries (bit words A and B, the marker).
 constexpr u32 SAVED_BITS_A = 0x00000a05, SAVED_BITS_B = 0x00300000, SAVED_MARK = 1;
-// The start rows' stages: row i seeds entry ROW_ENTRY(i), enabled but for the odd rows, its next
+// The start rows' stages: row i seeds entry row_entry(i), enabled but for the odd rows, its next
 // the entry of the row after it (the last none), its stage value STAGE_VALUE_BASE + i.
 constexpr s32 row_entry(u32 row) { return s32(22 - row); }
 constexpr u32 STAGE_VALUE_BASE = 100;
@@ -34,6 +35,7 @@ class LevelGameState : public level_menus::LevelMenus {
   explicit LevelGameState(Gif gif = Gif::NOWHERE) : LevelMenus(gif) {}
 
   void more_game_data() override;
+  void boot() override;
   void front_end() override;
   bool asks_choices() const override { return true; }
 
@@ -43,6 +45,10 @@ class LevelGameState : public level_menus::LevelMenus {
   // The save on the card with one byte of its slots changed after its checksum was taken (a test
   // sets it before a restart).
   bool damaged_ = false;
+
+ private:
+  void write_card();
+  void link_card();
 };
 
 }  // namespace level_game_state
