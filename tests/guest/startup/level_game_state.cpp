@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "guest/game_state/game_state.h"
 #include "tests/support/level_files.h"
@@ -16,9 +17,10 @@ namespace level_game_state {
 namespace {
 
 constexpr u32 RETURN_VOID = 0x1247b0;  // the game's shared empty function
-// The game-state object's table: the start mode's reset (slot +8) is the full reset of the
-// defaults, the one operation that resets every option and is reached only through this table;
-// the slots that reset calls are no document's (the shared empty function).
+// The game-state object's table: the operation the start mode calls once at the game's start (slot
+// +8, with no argument) taken as the full reset of the defaults, which is reached only through this
+// table (the other such reset sets only the screen mode); which operation fills each slot
+// that reset calls is no document's (the shared empty function).
 constexpr u32 GAME_STATE_VT = 0x393440, VT_RESET = 8, STATE_RESET_DEFAULTS = 0x152c00;
 constexpr u32 RESET_SLOTS[] = {24,  32,  40,  52,  60,  64,  84,  92,  104, 112, 120,
                                128, 136, 144, 152, 160, 168, 176, 184, 192, 200};
@@ -46,9 +48,10 @@ void LevelGameState::more_game_data() {
   for (u32 slot : RESET_SLOTS) put_u32(GAME_STATE_VT + slot, RETURN_VOID);
   put_string(SAVE_ENTRY_NAME, SAVE_ENTRY);
   put_string(STAGE_PACK_NAME, "LEVELS/L01.PAK");
-  put_words(START_RECORD + START_SLOTS,
-            {SAVE_SLOTS, SAVE_SLOT_BYTES, SAVE_ENTRY_NAME, SAVE_WORD0, SAVE_WORD1});
-  put_u32(START_RECORD + START_AREA, SAVE_AREA_BYTES);
+  for (auto [at, word] : {std::pair{START_AREA, SAVE_AREA_BYTES}, {START_SLOTS, SAVE_SLOTS},
+                          {START_SLOT_BYTES, SAVE_SLOT_BYTES}, {START_NAME, SAVE_ENTRY_NAME},
+                          {START_WORD0, SAVE_WORD0}, {START_WORD1, SAVE_WORD1}})
+    put_u32(START_RECORD + at, word);
   for (u32 i = 0; i < PROFILE_ENTRIES; ++i) {
     const u32 row = PROFILE_START_ROWS + PSR_BYTES * i;
     put_words(row, {u32(row_entry(i)), i + 1 < PROFILE_ENTRIES ? u32(row_entry(i + 1)) : u32(-1),
