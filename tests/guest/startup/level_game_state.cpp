@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,25 +70,22 @@ void LevelGameState::more_game_data() {
 // files' host times (their creation's among them). One card serves every machine of the process,
 // in a folder of its own that each machine's directory links to (a sweep's run goes on in one of
 // its own): a machine then lists the times a fresh machine lists. The save is written into it at
-// each set-up, over the same files.
+// each set-up, over the same files. The folder is made in the innermost live scratch directory,
+// so that it goes with it however the process ends (a sweep's worker ends through _exit), and made
+// again once that directory is gone.
 namespace {
 
 const std::filesystem::path& process_card() {
-  struct Card {
-    std::filesystem::path path;
-    pid_t owner = getpid();
-    Card() {
-      std::string pattern =
-          (std::filesystem::temp_directory_path() / "tarvek-card-XXXXXX").string();
-      if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~Card() {
-      std::error_code ec;
-      if (getpid() == owner && !path.empty()) std::filesystem::remove_all(path, ec);
-    }
-  };
-  static const Card card;
-  return card.path;
+  static std::filesystem::path path;
+  std::error_code ec;
+  if (!path.empty() && std::filesystem::is_directory(path, ec)) return path;
+  path.clear();
+  const char* parent = std::getenv(test::SCRATCH_PARENT_VARIABLE);
+  std::string pattern = ((parent != nullptr && *parent != '\0') ? std::filesystem::path(parent)
+                                                                 : std::filesystem::temp_directory_path()) /
+                        "tarvek-card-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  return path;
 }
 
 }  // namespace
@@ -109,8 +107,14 @@ void LevelGameState::write_card() {
 
 void LevelGameState::link_card() {
   const std::filesystem::path here = std::filesystem::current_path() / "memcard";
-  if (!std::filesystem::exists(here) && !process_card().empty())
-    std::filesystem::create_directory_symlink(process_card(), here);
+  const std::filesystem::path& card = process_card();
+  if (card.empty()) return;
+  std::error_code ec;
+  // A link to a card made again (its first folder gone with its scratch directory) is renewed.
+  if (std::filesystem::is_symlink(here, ec) && std::filesystem::read_symlink(here, ec) != card)
+    std::filesystem::remove(here, ec);
+  if (!std::filesystem::exists(std::filesystem::symlink_status(here, ec)))
+    std::filesystem::create_directory_symlink(card, here, ec);
 }
 
 void LevelGameState::boot() {
