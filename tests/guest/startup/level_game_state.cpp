@@ -1,9 +1,6 @@
 #include "tests/guest/startup/level_game_state.h"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -68,24 +65,16 @@ void LevelGameState::more_game_data() {
 
 // The card's folder lies below the directory a machine runs in, and the card's listing carries its
 // files' host times (their creation's among them). One card serves every machine of the process,
-// in a folder of its own that each machine's directory links to (a sweep's run goes on in one of
-// its own): a machine then lists the times a fresh machine lists. The save is written into it at
-// each set-up, over the same files. The folder is made in the innermost live scratch directory,
-// so that it goes with it however the process ends (a sweep's worker ends through _exit), and made
-// again once that directory is gone.
+// in the process's own folder that each machine's directory links to (a sweep's run goes on in one
+// of its own, and may set a machine up afresh): a machine then lists the times a fresh machine
+// lists. The save is written into it at each set-up, over the same files.
 namespace {
 
-const std::filesystem::path& process_card() {
-  static std::filesystem::path path;
+std::filesystem::path process_card() {
+  const std::filesystem::path card = test::process_scratch() / "card";
   std::error_code ec;
-  if (!path.empty() && std::filesystem::is_directory(path, ec)) return path;
-  path.clear();
-  const char* parent = std::getenv(test::SCRATCH_PARENT_VARIABLE);
-  std::string pattern = ((parent != nullptr && *parent != '\0') ? std::filesystem::path(parent)
-                                                                 : std::filesystem::temp_directory_path()) /
-                        "tarvek-card-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  return path;
+  std::filesystem::create_directories(card, ec);
+  return card;
 }
 
 }  // namespace
@@ -107,12 +96,8 @@ void LevelGameState::write_card() {
 
 void LevelGameState::link_card() {
   const std::filesystem::path here = std::filesystem::current_path() / "memcard";
-  const std::filesystem::path& card = process_card();
-  if (card.empty()) return;
+  const std::filesystem::path card = process_card();
   std::error_code ec;
-  // A link to a card made again (its first folder gone with its scratch directory) is renewed.
-  if (std::filesystem::is_symlink(here, ec) && std::filesystem::read_symlink(here, ec) != card)
-    std::filesystem::remove(here, ec);
   if (!std::filesystem::exists(std::filesystem::symlink_status(here, ec)))
     std::filesystem::create_directory_symlink(card, here, ec);
 }
