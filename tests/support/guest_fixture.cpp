@@ -39,6 +39,41 @@ std::filesystem::path scratch_parent() {
 
 }  // namespace
 
+namespace {
+
+struct ProcessScratch {
+  std::filesystem::path path;
+  pid_t owner = 0;
+  void remove() {
+    std::error_code ec;
+    if (!path.empty() && owner == getpid()) std::filesystem::remove_all(path, ec);
+    path.clear();
+  }
+  ~ProcessScratch() { remove(); }
+};
+
+ProcessScratch& the_process_scratch() {
+  static ProcessScratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
+const std::filesystem::path& process_scratch() {
+  ProcessScratch& s = the_process_scratch();
+  if (s.path.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        (std::filesystem::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / "tarvek-process-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), pattern);
+    s.path = pattern;
+    s.owner = getpid();
+  }
+  return s.path;
+}
+
+void remove_process_scratch() { the_process_scratch().remove(); }
+
 ScratchDir::ScratchDir() {
   previous_ = std::filesystem::current_path();
   std::string pattern = (std::filesystem::absolute(scratch_parent()) / "tarvek-test-XXXXXX").string();

@@ -37,6 +37,12 @@ void process_state_reset();
 // child run afresh by the "threadsafe" style, a program the test runs).
 inline constexpr char SCRATCH_PARENT_VARIABLE[] = "TARVEK_TEST_SCRATCH";
 
+// A directory for what every machine of a process shares, made under TMPDIR (else /tmp) at its
+// first use and removed as the process that made it exits (a forked child shares it and leaves it).
+// A process that ends through _exit calls remove_process_scratch before it.
+const std::filesystem::path& process_scratch();
+void remove_process_scratch();
+
 // A fresh directory that is the working directory for the test's lifetime, removed with all it
 // holds at its end. It is made in the scratch directory named by SCRATCH_PARENT_VARIABLE, else
 // under TMPDIR, else under /tmp: however a process the test started ends (a fatal stop, a

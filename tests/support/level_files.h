@@ -361,4 +361,15 @@ struct Caption {
 };
 std::vector<u8> caption_table_file(const std::vector<Caption>& captions);
 
+// The CRC-32 a save block's header carries (polynomial 0x04C11DB7, most significant bit first,
+// initial value 0, no reflection and no final exclusive-or), computed bit by bit.
+inline u32 save_block_crc(const u8* bytes, size_t size) {
+  u32 crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= u32(bytes[i]) << 24;
+    for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+  }
+  return crc;
+}
+
 }  // namespace test

@@ -23,6 +23,7 @@
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_front_end.h"
+#include "tests/guest/startup/level_game_state.h"
 #include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_scenes.h"
@@ -455,6 +456,9 @@ const std::vector<NativeLevel>& native_levels() {
       {"front-end", level_of<level_front_end::LevelFrontEnd>(Gif::TO_GS)},
       // The front end and the pause as the player runs them.
       {"menus", level_of<level_menus::LevelMenus>(Gif::TO_GS)},
+      // The same with the game state as the start leaves it, a save on the card, the pause's
+      // questions asked.
+      {"game-state", level_of<level_game_state::LevelGameState>(Gif::TO_GS)},
       {"cameras", level_of<level_cameras::LevelCameras>(Gif::TO_GS)},
       {"effects", level_of<level_effects::LevelEffects>(Gif::TO_GS)},
       {"systems", level_of<level_systems::LevelSystems>(Gif::TO_GS)},

@@ -6,6 +6,7 @@
 #include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
+#include "tests/guest/startup/level_game_state.h"
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_particles.h"
@@ -34,6 +35,9 @@ const std::vector<SweepLevel>& sweep_levels() {
       {"front-end", [] { return std::make_unique<Swept<level_front_end::LevelFrontEnd>>(Gif::TO_GS); }},
       // The front end as the game runs it: the boot flow and the menus, driven by the pad.
       {"menus", [] { return std::make_unique<Swept<level_menus::LevelMenus>>(Gif::TO_GS); }},
+      // The same with the game state as the start leaves it and a save on the card.
+      {"game-state",
+       [] { return std::make_unique<Swept<level_game_state::LevelGameState>>(Gif::TO_GS); }},
       {"cameras", [] { return std::make_unique<Swept<level_cameras::LevelCameras>>(Gif::TO_GS); }},
       {"controllers",
        [] { return std::make_unique<Swept<level_controllers::LevelControllers>>(Gif::TO_GS); }},

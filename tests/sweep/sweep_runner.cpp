@@ -915,6 +915,7 @@ std::vector<u64> runnable_cases(const Sweep& sweep, const Options& o) {
     while (!in.next(&line))
       if (!in.fill()) {
         counts_written();
+        test::remove_process_scratch();
         _exit(0);
       }
     const std::vector<std::string> f = split(line, '\t');
@@ -957,6 +958,7 @@ std::vector<u64> runnable_cases(const Sweep& sweep, const Options& o) {
   }
   if (up) sweep.finish();
   counts_written();
+  test::remove_process_scratch();
   _exit(0);
 }
 

@@ -9,6 +9,7 @@
 #include "guest/platform/iop_clients.h"
 #include "tests/guest/game_state/game_state_fixture.h"
 #include "tests/support/iop_world.h"
+#include "tests/support/level_files.h"
 
 namespace game_state_test {
 namespace save_flow_test {
@@ -22,12 +23,7 @@ constexpr u32 ENTRY = WORK, SLOT_NAME = WORK + 0x40;
 
 // The CRC the block carries, computed bit by bit.
 u32 reference_crc(const std::vector<u8>& bytes) {
-  u32 crc = 0;
-  for (u8 b : bytes) {
-    crc ^= u32(b) << 24;
-    for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-  }
-  return crc;
+  return test::save_block_crc(bytes.data(), bytes.size());
 }
 
 class SaveFlow : public GameStateTest, public test::IopWorld {

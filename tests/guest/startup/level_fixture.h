@@ -110,8 +110,9 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // thread's stack and the heap through the kernel, the system libraries, interrupts on), then
   // the game's main: the static initialisers, the data root, the system start-up, the
   // application object and its start. Then the renderers, through the application's operation
-  // for them, which the game's boot phases (left out here) run before any level.
-  void boot();
+  // for them, which the game's boot phases (left out here) run before any level. A level whose
+  // machine needs host state in the folder it runs in (a sweep's run has its own) makes it first.
+  virtual void boot();
   // The play phase as the game's main builds it, its machine current; the profile's current
   // entry names the level's pack.
   void make_play_phase();

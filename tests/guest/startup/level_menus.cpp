@@ -358,7 +358,7 @@ void LevelMenus::more_game_data() {
       {SPN_OP_FADE, 0x2dd350},    {SPN_OP_OWNER, 0x2dd3b0},    {SPN_OP_72, 0x2dd430},
       {SPN_OP_76, 0x2dd3e0},      {SPN_OP_80, 0x2dd440},       {SPN_OP_SOUND, 0x2dd5f0},
       {SPN_OP_INPUT_SOURCE, 0x2dd460}, {SPN_OP_PAD, 0x2dd4f0}};
-  for (u32 vt : {CFP_VT, SETP_VT, PLS_VT, XFP_VT})
+  for (u32 vt : {CFP_VT, SETP_VT, PLS_VT, XFP_VT, CHP_VT})
     for (auto [slot, fn] : panel_entries) put_u32(vt + slot, fn);
   // The cross-fade panel is a host panel: the host panel's entries by their roles, then its own.
   put_words_at(XFP_VT, {{SPN_OP_RESET, 0x2dd6c0}, {SPN_OP_CLOSE, 0x2dd850}, {SPN_OP_HIDE, 0x2dd890},
@@ -373,6 +373,10 @@ void LevelMenus::more_game_data() {
                         {CFP_OP_SET_MESSAGE, 0x2de300}, {CFP_OP_SET_MESSAGE_ID, 0x2de2c0},
                         {CFP_OP_SET_TITLE, 0x2de380}, {CFP_OP_SET_TITLE_ID, 0x2de340},
                         {CFP_OP_SET_LISTENER, 0x2de4b0}, {CFP_OP_SET_ANSWERS, 0x2de3c0}});
+  // The choice panel's open and input, its text, message and listener setters.
+  put_words_at(CHP_VT, {{SPN_OP_OPEN, 0x2e5920}, {SPN_OP_76, 0x2e59b0},
+                        {CHP_OP_SET_TEXT, 0x2e5ab0}, {CHP_OP_SET_MESSAGE, 0x2e5a70},
+                        {CHP_OP_SET_LISTENER, 0x2e5af0}});
   put_words_at(SETP_VT, {{SPN_OP_UPDATE, 0x2b5d80}, {SPN_OP_OPEN, 0x2b5c50},
                          {SPN_OP_CLOSE, 0x2b5d50}, {SPN_OP_72, 0x2b5e70}});
   put_u32(SPN_CB_VT + PNL_CB_OP_INVOKE, 0x2ddbc0);
@@ -522,6 +526,12 @@ void LevelMenus::more_script(test::ScriptImageDesc& desc) {
   b.text(LIST_SCREEN, LIST_HINT, CAPTION_STRING);
   b.screen(XFADE_SCREEN);
   b.choice(XFADE_SCREEN, XFADE_SWITCH, 0.4f, ENTRY_STRINGS + 4, ENTRY_STRINGS, 2);
+  if (asks_choices()) {
+    b.screen(CHOICE_SCREEN);
+    b.text(CHOICE_SCREEN, CHOICE_MESSAGE, CAPTION_STRING);
+    for (u32 i = 0; i < std::size(CHOICE_OPTIONS); ++i)
+      b.label(CHOICE_SCREEN, CHOICE_OPTIONS[i], 0.5f + 0.08f * f32(i), ENTRY_STRINGS + i);
+  }
   add_screen_builder(desc, "PauseScreens", b.code);
 }
 
@@ -658,8 +668,23 @@ void LevelMenus::player_starts() {
               pause_seen_.inverted = state_get_b16f8(ctx, MENU_GAME_STATE);
               press(PAD_START, [&] { return get_u8(node_of(xfade) + US_VISIBLE) == 0; });
             });
-  through = through && move_to(PAD_L2, PAUSE_ITEMS[2]) && move_to(PAD_L2, PAUSE_ITEMS[1]) &&
-            move_to(PAD_L2, PAUSE_ITEMS[0]);
+  // Up through the two questions (each asked and backed out of, by a level that asks them), to
+  // the first item.
+  const u32 choice = menu + PSM_CHOICE;
+  for (u32 q = 0; q < 2; ++q) {
+    through = through && move_to(PAD_L2, PAUSE_ITEMS[2 - q]);
+    if (asks_choices())
+      through = through && member(choice, pause_seen_.choice_shown[1 - q],
+                                  pause_seen_.choice_left[1 - q], [&] {
+                                    pause_seen_.choice_message[1 - q] = get_u32(choice + CHP_TEXT);
+                                    if (const u32 text = ui_node_find_child(ctx, node_of(choice),
+                                                                            CHOICE_MESSAGE))
+                                      pause_seen_.choice_shows[1 - q] = get_u32(text + SPN_CHILD_TEXT);
+                                    press(PAD_START,
+                                          [&] { return get_u8(node_of(choice) + US_VISIBLE) == 0; });
+                                  });
+  }
+  through = through && move_to(PAD_L2, PAUSE_ITEMS[0]);
   // The first item chosen, or the menu backed out of: it closes, and play goes on once it has
   // faded out.
   if (sub() == 0)

@@ -51,6 +51,9 @@ constexpr u32 OUTPUT_TARGET = SETTINGS_OUTPUTS - 1, LEVEL_TARGET = 7, VIBRATION_
 // cross-fade panel's (its on/off switch).
 constexpr s32 LIST_SCREEN = 19, LIST_LABELS = 10, LIST_TEXTS = 30, LIST_CAPTION = 50, LIST_HINT = 51;
 constexpr s32 XFADE_SCREEN = 15, XFADE_SWITCH = 10;
+// The choice panel's screen (its message and its three choices), which a level whose player asks
+// the pause menu's questions builds.
+constexpr s32 CHOICE_SCREEN = 41, CHOICE_MESSAGE = 10004, CHOICE_OPTIONS[] = {10, 11, 12};
 
 class LevelMenus : public level_front_end::LevelFrontEnd {
  protected:
@@ -64,6 +67,9 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
   void front_end() override;
   void player_starts() override;
   void TearDown() override;
+  // Whether the player also asks the pause menu's two questions on the way back to its first
+  // item, and backs out of each (the level's script then builds the choice panel's screen).
+  virtual bool asks_choices() const { return false; }
 
   // What the run saw of each phase, kept as it went (a machine whose heap refused a block, the
   // heap sweep's, goes on without what it could not make, and the level's test says what).
@@ -93,6 +99,10 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
     bool list_shown = false, list_left = false;
     u32 list_pages = 0;  // the last page the list showed before it closed itself
     bool xfade_shown = false, xfade_left = false;
+    // The choice panel, asked each of the two questions and backed out of: the question's
+    // message it kept and the text its message child showed (0: none).
+    bool choice_shown[2] = {}, choice_left[2] = {};
+    u32 choice_message[2] = {}, choice_shows[2] = {};
     u32 inverted = 0;    // the control-inversion flag the cross-fade panel's switch wrote
     // The settings the panel wrote: the sound output, the sound level, the vibration switch.
     s32 output = -1;

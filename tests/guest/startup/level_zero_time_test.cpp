@@ -1,7 +1,8 @@
 // Frames of no time on the levels, on the real code: each level (the level fixture's, with a drawn
 // shot of three parts, and each level of more content: cameras, effects, particles, scenes and
 // routines, scene records, texts, the engine's systems, keyed records, the level after the front
-// end, the level the menus' flow enters, the world of items, portals and props, an object of
+// end, the level the menus' flow enters (and the same with the game state as the start leaves it
+// and a save on the card), the world of items, portals and props, an object of
 // every class, the data tables)
 // plays thirty frames, then forty frames whose time is none in each of three ways in turn, and
 // then plays on. A frame's time is none when the frame timer measures none (timer 0 stopped, so
@@ -37,6 +38,7 @@
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/guest/startup/level_front_end.h"
+#include "tests/guest/startup/level_game_state.h"
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_particles.h"
@@ -166,7 +168,8 @@ using Levels = ::testing::Types<
     level_particles::LevelParticles, level_scenes::LevelScenes,
     level_scene_records::LevelSceneRecords, level_texts::LevelTexts, level_systems::LevelSystems,
     level_keyed::LevelKeyed, level_front_end::LevelFrontEnd, level_world::WorldLevel,
-    level_menus::LevelMenus, level_classes::LevelClasses, level_data::LevelData>;
+    level_menus::LevelMenus, level_game_state::LevelGameState, level_classes::LevelClasses,
+    level_data::LevelData>;
 TYPED_TEST_SUITE(LevelZeroTime, Levels);
 
 // Forty frames of no time of one kind, from where the level is: what it holds stays.
