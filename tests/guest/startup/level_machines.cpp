@@ -178,6 +178,10 @@ constexpr SubClass SUB_CLASSES[] = {
     {17, 0x392be0, 0x133ab0, 0x133700, 0x1337c0, 0x133880, 0x1338b0},  // steer drift
     {18, 0x392ac0, 0x1317c0, 0x131190, 0x131330, 0x131750, 0x131780},  // target track
     {19, 0x392b80, 0x1326f0, 0x132400, 0x132570, 0x1325a0, 0x132690},  // anchored fall
+    {5, 0x396920, 0x2b3aa0, 0x2b34b0, 0x2b35a0, 0x2b3710, 0x2b3830},   // jump to a point
+    {34, 0x396778, 0x2ad8c0, 0x2ad250, 0x2ad390, 0x2ad840, 0x2ad870},  // stance
+    {36, 0x3968f0, 0x2b3360, 0x2b2f80, 0x2b2ff0, 0x2b32b0, 0x2b3300},  // face the target
+    {37, 0x3968b8, 0x2b2de0, 0x2b2060, 0x2b2170, 0x2b2b30, 0x2b2db0},  // follow the target
 };
 // The handler tables the type-100 and type-101 to 126 entries name (the lists of handler objects
 // by kind, game data whose contents no document gives): here the main machine's holds a handler
@@ -185,11 +189,11 @@ constexpr SubClass SUB_CLASSES[] = {
 // operations), the sub-machines' one of each sub class (the inert class's for a kind without
 // one), up to the highest kind the level uses.
 constexpr u32 MAIN_HANDLER_LIST = guest::KEYENT_NAMES_B, SUB_HANDLER_LIST = guest::KEYENT_NAMES_A;
-constexpr u32 MAIN_KINDS = 27, SUB_LIST_KINDS = 20;
+constexpr u32 MAIN_KINDS = 27, SUB_LIST_KINDS = 38;
 constexpr u32 INERT_TABLE = 0x392d10;
 // Below the program, where nothing of the game lives: the handler objects (16 bytes each) and the
 // sub classes' tables (32 bytes each).
-constexpr u32 MAIN_HANDLERS = 0x000d8000, SUB_HANDLERS = 0x000d8400, SUB_TABLES = 0x000d8800;
+constexpr u32 MAIN_HANDLERS = 0x000d8000, SUB_HANDLERS = 0x000d8200, SUB_TABLES = 0x000d8800;
 
 // The factory's table of case k (game data the documents give with its case).
 constexpr u32 HANDLER_TABLES[MAIN_KINDS] = {
@@ -209,6 +213,14 @@ constexpr u32 MEMBER_NOT_VIRTUAL = 0xffffffff;
 constexpr u32 AIM_MODE_TABLE = 0x3691a0;
 constexpr u32 AIM_MODE_CASES[] = {0x132bac, 0x132bc8, 0x132bec, 0x132c1c,
                                   0x132c28, 0x132c4c, 0x132c5c, 0x132c74};
+// The facing handler's table of target sources (game data no document fills): key k selects
+// the k-th source, by distinct cases inside its update in the order of their code.
+constexpr u32 FACE_SOURCES = 0x389f00, FACE_UPDATE = 0x2b2ff0, FACE_SOURCE_COUNT = 8;
+// The point-of-interest query's table of cases (game data no document fills): kind k selects
+// the k-th of its eight cases in their code's order.
+constexpr u32 POI_TABLE = 0x368e40;
+constexpr u32 POI_CASES[] = {0x12d0ec, 0x12d104, 0x12d124, 0x12d150,
+                             0x12d158, 0x12d178, 0x12d184, 0x12d198};
 
 bool main_class(u32 kind, HandlerClass* out) {
   for (const HandlerClass& h : MAIN_CLASSES)
@@ -311,6 +323,8 @@ void LevelMachines::more_game_data() {
     put_u32(s.params_table + SLOT_READ, s.read_fields);
   }
   for (u32 m = 0; m < std::size(AIM_MODE_CASES); ++m) put_u32(AIM_MODE_TABLE + 4 * m, AIM_MODE_CASES[m]);
+  for (u32 k = 0; k < std::size(POI_CASES); ++k) put_u32(POI_TABLE + 4 * k, POI_CASES[k]);
+  for (u32 k = 0; k < FACE_SOURCE_COUNT; ++k) put_u32(FACE_SOURCES + 4 * k, FACE_UPDATE + 0x40 + 8 * k);
 }
 
 void LevelMachines::more_level_files(std::vector<std::string>& files,
