@@ -116,7 +116,6 @@ namespace {
 namespace gs = guest::startup;
 using guest::state_handlers::TRANS_GOTO;
 using guest::state_handlers::TRANS_RETURN;
-constexpr u32 TRANS_CALL = 1;
 
 // ---- the handler kinds ----
 //

@@ -19,6 +19,10 @@ namespace level_machines {
 
 using level_fixture::Gif;
 
+// The transition type that calls its target (a return there comes back), beside the runner's go
+// to and return.
+constexpr u32 TRANS_CALL = 1;
+
 // A state of a machine image: its name, its kind (a handler kind of the main machine, a
 // parameter kind of a sub-machine), and its transitions (each holds always): (type, target).
 struct MachineState {

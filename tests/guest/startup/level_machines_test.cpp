@@ -57,7 +57,7 @@ class LevelMachinesTest : public LevelMachines {
         calls.pop_back();
         continue;
       }
-      if (type == 1) calls.push_back(at);
+      if (type == TRANS_CALL) calls.push_back(at);
       at = target;
     }
     return out;
