@@ -105,12 +105,19 @@ s32 fce_update(GuestContext& c, u32, u32 runner, f32 dt) {
   if (key < FCE_SOURCE_COUNT) {
     const s32 rank =
         jump_case_rank(FCE_SOURCES, FCE_SOURCE_COUNT, key, FCE_UPDATE_ENTRY, FCE_UPDATE_END);
-    if (rank < 0) {
+    const u32 entry = mem_load32(FCE_SOURCES + 4 * key);
+    if (rank < 0 && guest_function_exists(entry)) {
       reg_set_u32(c, R_A0, o);
-      ps2_call_tail(c, mem_load32(FCE_SOURCES + 4 * key));
+      ps2_call_tail(c, entry);
       return -1;
     }
-    have = fce_target(c, o, rank, p);
+    // A word of the game's table that names neither a source nor a function (0 where the table
+    // was given none) gives no target, as a key past the table (one line).
+    static host::DiagLimit limit(4);
+    if (rank < 0 && limit.take())
+      host::diag("[fsm] facing source %u: its table word %08x names no source: no target\n", key,
+                 entry);
+    have = rank >= 0 && fce_target(c, o, rank, p);
   }
   if (have) {
     const f32 h = mem_loadf(o + LOBJ_HEADING);

@@ -254,11 +254,21 @@ void aimed_jump_launch(GuestContext& c, u32 handler, u32 runner) {
   if (candidate != 0 && mem_load32(candidate + CANDIDATE_KIND) == CANDIDATE_POINT_KIND)
     take_point(candidate + LOBJ_POSITION);
   const s32 mode = s32(mem_load32(p + AJ_MODE));
-  if (mode >= 0 && mode < s32(AJ_MODE_COUNT)) {
-    const u32 entry = mem_load32(AJ_MODE_CASES + 4 * u32(mode));
-    const AimCase* k = nullptr;
-    for (const AimCase& ac : AIM_CASES)
-      if (ac.entry == entry) k = &ac;
+  const bool in_table = mode >= 0 && mode < s32(AJ_MODE_COUNT);
+  const u32 entry = in_table ? mem_load32(AJ_MODE_CASES + 4 * u32(mode)) : 0;
+  const AimCase* k = nullptr;
+  for (const AimCase& ac : AIM_CASES)
+    if (ac.entry == entry) k = &ac;
+  // A mode whose word of the game's table names neither a case nor a function (0 where the
+  // table was given none) aims at no point, as one outside the table (one line).
+  const bool known = in_table && (k != nullptr || guest_function_exists(entry));
+  if (in_table && !known) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[fsm] aimed jump mode %d: its table word %08x names no case: no point is aimed "
+                 "at\n", mode, entry);
+  }
+  if (known) {
     if (k == nullptr) {
       reg_set_u32(c, R_A0, handler);
       reg_set_u32(c, R_A1, runner);

@@ -31,6 +31,12 @@ constexpr PoiCase POI_CASES_KNOWN[POI_CASE_COUNT] = {
 };
 constexpr u32 SCRIPT_OBJECT_POINT = 224, QUERY_POINT_OFFSET = 16;
 
+const PoiCase* poi_case(u32 entry) {
+  for (const PoiCase& pc : POI_CASES_KNOWN)
+    if (pc.entry == entry) return &pc;
+  return nullptr;
+}
+
 }  // namespace object_queries_detail
 
 using namespace object_queries_detail;
@@ -82,16 +88,22 @@ u32 objkind_point_of_interest(GuestContext& c, u32 x, u32 kind, u32 position, u3
     if (position != 0) vec_copy(position, source);
     found = 1;
   };
-  if (kind < POI_CASE_COUNT) {
-    const u32 entry = mem_load32(POI_CASES + 4 * kind);
-    const PoiCase* k = nullptr;
-    for (const PoiCase& pc : POI_CASES_KNOWN)
-      if (pc.entry == entry) k = &pc;
-    if (k == nullptr) {
+  const u32 entry = kind < POI_CASE_COUNT ? mem_load32(POI_CASES + 4 * kind) : 0;
+  const PoiCase* k = poi_case(entry);
+  if (kind < POI_CASE_COUNT && k == nullptr) {
+    if (guest_function_exists(entry)) {
       reg_set_u32(c, R_A0, x);
       ps2_call_tail(c, entry);
       return reg_u32(c, R_V0);
     }
+    // A word of the game's table that names neither a case nor a function (0 where the table
+    // was given none) finds nothing, as a kind past the table (one line).
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[fsm] point of interest of kind %u: its table word %08x names no case: none is "
+                 "found\n", kind, entry);
+  }
+  if (k != nullptr) {
     const u32 ctl = mem_load32(x + LOBJ_CONTROLLER);
     switch (k->what) {
       case Poi::CURRENT_TARGET:

@@ -86,6 +86,9 @@ TEST_F(FaceJump, FaceTargetSourcesByKey) {
       {6, [&] { put_u32(o.o + LOBJ_QUERY, QUERY); put_vec4(QUERY + 16, p); }, true},
       {7, [&] { registry_slot(0, t.o, 1); place(t, p); }, true},
       {8, [&] { target = t.o; place(t, p); }, false},
+      // A key whose word of the table is 0 (a table the game's data left empty): nothing is
+      // called, no target.
+      {2, [&] { put_u32(FCE_SOURCES + 8, 0); target = t.o; place(t, p); }, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.key);

@@ -129,6 +129,12 @@ TEST_F(Jumps, TheAimedJumpLaunchesAtItsTarget) {
   put_vec4(o.o + LOBJ_VECTOR2000, {1, 1, 5, 7});
   call<void>(AJ_LAUNCH_FN, 0u, RUNNER);
   EXPECT_EQ(get_vec4(P + AJ_LAUNCH), (test::Vec4{1, 1, 10, 7}));
+  // A mode whose word of the table is 0 (a table the game's data left empty): the same, nothing
+  // called.
+  put_u32(P + AJ_MODE, 2);
+  put_u32(AJ_MODE_CASES + 8, 0);
+  call<void>(AJ_LAUNCH_FN, 0u, RUNNER);
+  EXPECT_EQ(get_vec4(P + AJ_LAUNCH), (test::Vec4{1, 1, 10, 7}));
   // A point of the controller's script link (one of the modes' cases).
   put_u32(P + AJ_MODE, 3);
   put_u32(AJ_MODE_CASES + 12, 0x132c28);

@@ -198,6 +198,12 @@ TEST_F(Queries, PointsOfInterestByKind) {
   put_u32(x.o + LOBJ_QUERY, 0);
   for (u32 kind : {1u, 2u, 3u, 6u}) EXPECT_EQ(call<u32>(POINT, x.o, kind, OUT_POS, 0u, 0u), 0u);
   EXPECT_EQ(call<u32>(POINT, x.o, 7u, 0u, 0u, 0u), 1u);
+  // A kind whose word of the table is 0 (a table the game's data left empty): nothing is
+  // called, nothing found.
+  put_u32(POI_CASES + 4 * 5, 0);
+  put_u32(OUT_OBJ, 0xdead);
+  EXPECT_EQ(call<u32>(POINT, x.o, 5u, OUT_POS, OUT_OBJ, OUT_FLAG), 0u);
+  EXPECT_EQ(get_u32(OUT_OBJ), 0u);
 }
 
 TEST_F(Queries, Resource1004IsLoadedAndReported) {
