@@ -13,6 +13,7 @@
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_texts.h"
+#include "tests/guest/startup/level_types.h"
 #include "tests/guest/startup/level_world.h"
 
 namespace sweep {
@@ -45,6 +46,7 @@ const std::vector<SweepLevel>& sweep_levels() {
        [] { return std::make_unique<Swept<level_systems::LevelSystems>>(Gif::TO_GS); }},
       {"classes", [] { return std::make_unique<Swept<level_classes::LevelClasses>>(Gif::TO_GS); }},
       {"data", [] { return std::make_unique<Swept<level_data::LevelData>>(Gif::TO_GS); }},
+      {"types", [] { return std::make_unique<Swept<level_types::LevelTypes>>(Gif::TO_GS); }},
   };
   return levels;
 }

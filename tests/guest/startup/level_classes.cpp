@@ -247,6 +247,11 @@ std::vector<std::pair<u32, u32>> method_members() {
   return out;
 }
 
+MethodTable method_table(u32 type) {
+  const Binder& b = binder_of(type);
+  return {b.members, b.count, u32(selected(b).size())};
+}
+
 std::vector<u32> living_classes() {
   std::vector<u32> out;
   for (const Life& l : LIVES) out.push_back(l.type);
