@@ -53,8 +53,8 @@ const Names NAMES[] = {
     {31, guest::ST31_METHOD_NAMES},
     {32, guest::ST32_METHOD_NAMES},
     {33, guest::ST33_METHOD_NAMES},
-    //{34, guest::ST34_METHOD_NAMES},
-    //{35, guest::ST35_METHOD_NAMES},
+    {34, guest::ST34_METHOD_NAMES},
+    {35, guest::ST35_METHOD_NAMES},
     {37, guest::ST37_METHOD_NAMES},
     {39, guest::ST39_METHOD_NAMES},
     {40, guest::ST40_METHOD_NAMES},
@@ -93,6 +93,24 @@ constexpr std::pair<u32, u32> CALLBACKS[] = {
 };
 constexpr u32 PLAIN_MEMBER = 0xffffffff;  // a member's second word: no virtual slot
 
+// The breakable props the level defines before it enables them, as the level fixture's statue
+// is defined: by its class's init method (its first registration: the statue's key pair, the
+// collision kind and, for ScriptType34, its physics flag).
+struct Init {
+  u32 type;
+  std::vector<u32> args;
+};
+const Init INITS[] = {
+    {34, {u32(level_fixture::STATUE_KEY1), u32(level_fixture::STATUE_KEY2), 0, 1}},
+    {37, {u32(level_fixture::STATUE_KEY1), u32(level_fixture::STATUE_KEY2), 0}},
+};
+constexpr u32 INIT_REGISTRATION = 0;
+const Init* init_of(u32 type) {
+  for (const Init& i : INITS)
+    if (i.type == type) return &i;
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<Switched> switched_classes() {
@@ -116,6 +134,7 @@ void LevelTypes::more_game_data() {
     put_string(names[s.disable], "Disable");
     put_words(members + 16 * s.enable, {0, u32(SLOT_ENABLE), MEMBER_TABLE_WORD});
     put_words(members + 16 * s.disable, {0, u32(SLOT_DISABLE), MEMBER_TABLE_WORD});
+    if (init_of(s.type) != nullptr) put_string(names[INIT_REGISTRATION], "Init");
   }
   for (auto [member, routine] : CALLBACKS) put_words(member, {0, PLAIN_MEMBER, routine});
 }
@@ -132,7 +151,13 @@ void LevelTypes::more_script(test::ScriptImageDesc& desc) {
       test::ScriptClassDesc& cls = desc.classes[at];
       if (cls.native_name != native) continue;
       cls.methods = {"Enable", "Disable"};
-      cls.states = {{{"LevelStart", test::ScriptCode()
+      test::ScriptCode code;
+      if (const Init* init = init_of(s.type); init != nullptr) {
+        cls.methods.push_back("Init");
+        for (u32 v : init->args) code.push(v);
+        code.method(Op::CALLBT, at, "Init", s32(init->args.size()));
+      }
+      cls.states = {{{"LevelStart", code
                                         .method(Op::CALLBT, at, "Enable", 0)
                                         .method(Op::CALLBT, at, "Disable", 0)
                                         .method(Op::CALLBT, at, "Enable", 0)
