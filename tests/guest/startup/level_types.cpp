@@ -90,8 +90,18 @@ constexpr std::pair<u32, u32> CALLBACKS[] = {
     {0x35c410, 0x166d80},  // ScriptType14 (phase 1 of its two): st14_update
     {0x35c1e0, 0x162580},  // ScriptType27 (phase 1 of its three): st27_update
     {0x363e00, 0x2c0210},  // the attachment object (phase 2 of its two): attobj_update
+    {0x363e40, 0x2c11b0},  // ScriptType53 (phase 2 of its two): st53_update
+    // ScriptType23's one constant: its group update, which takes the object alone.
+    {0x35c290, 0x163cf0},
 };
 constexpr u32 PLAIN_MEMBER = 0xffffffff;  // a member's second word: no virtual slot
+
+// ScriptType53's update selects each state's step through the game's jump table: its seven steps
+// (fly, none, follow, hover, drift, fall, veer).
+constexpr u32 ST53_STEPS[7] = {guest::ST53_STEP_FLY,   guest::ST53_STEP_NONE,
+                               guest::ST53_STEP_FOLLOW, guest::ST53_STEP_HOVER,
+                               guest::ST53_STEP_DRIFT, guest::ST53_STEP_FALL,
+                               guest::ST53_STEP_VEER};
 
 // The breakable props the level defines before it enables them, as the level fixture's statue
 // is defined: by its class's init method (its first registration: the statue's key pair, the
@@ -137,6 +147,8 @@ void LevelTypes::more_game_data() {
     if (init_of(s.type) != nullptr) put_string(names[INIT_REGISTRATION], "Init");
   }
   for (auto [member, routine] : CALLBACKS) put_words(member, {0, PLAIN_MEMBER, routine});
+  for (u32 i = 0; i < std::size(ST53_STEPS); ++i)
+    put_u32(guest::ST53_STATE_TABLE + 4 * i, ST53_STEPS[i]);
 }
 
 u32 LevelTypes::pool_capacity(u32 k) const { return k < 4 ? POOL_CAPACITY[k] : 0; }
