@@ -27,6 +27,7 @@
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_texts.h"
+#include "tests/guest/startup/level_types.h"
 #include "tests/guest/startup/level_world.h"
 #include "tests/support/script_asm.h"
 
@@ -463,6 +464,8 @@ const std::vector<NativeLevel>& native_levels() {
       {"classes", level_of<level_classes::LevelClasses>(Gif::TO_GS), true, classes_held},
       // A weapon piece (ScriptType14), a link structure (ScriptType27), a spawned animated prop.
       {"data", level_of<level_data::LevelData>(Gif::TO_GS)},
+      // The classes level with each scriptable class's object enabled and its frames running.
+      {"types", level_of<level_types::LevelTypes>(Gif::TO_GS), true, classes_held},
   };
   return levels;
 }

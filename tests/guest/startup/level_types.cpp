@@ -103,8 +103,8 @@ constexpr u32 ST53_STEPS[7] = {guest::ST53_STEP_FLY,   guest::ST53_STEP_NONE,
                                guest::ST53_STEP_DRIFT, guest::ST53_STEP_FALL,
                                guest::ST53_STEP_VEER};
 
-// The breakable props the level defines before it enables them, as the level fixture's statue
-// is defined: by its class's init method (its first registration: the statue's key pair, the
+// The objects the level defines before it enables them, as the level fixture's statue is
+// defined: by its class's first method (the statue's key pair; for the breakable props also the
 // collision kind and, for ScriptType34, its physics flag).
 struct Init {
   u32 type;
@@ -113,6 +113,8 @@ struct Init {
 const Init INITS[] = {
     {34, {u32(level_fixture::STATUE_KEY1), u32(level_fixture::STATUE_KEY2), 0, 1}},
     {37, {u32(level_fixture::STATUE_KEY1), u32(level_fixture::STATUE_KEY2), 0}},
+    // The pursuer's model loading (its first native) from the statue's key pair.
+    {53, {u32(level_fixture::STATUE_KEY1), u32(level_fixture::STATUE_KEY2)}},
 };
 constexpr u32 INIT_REGISTRATION = 0;
 const Init* init_of(u32 type) {
