@@ -91,10 +91,18 @@ constexpr std::pair<u32, u32> CALLBACKS[] = {
     {0x35c1e0, 0x162580},  // ScriptType27 (phase 1 of its three): st27_update
     {0x363e00, 0x2c0210},  // the attachment object (phase 2 of its two): attobj_update
     {0x363e40, 0x2c11b0},  // ScriptType53 (phase 2 of its two): st53_update
-    // ScriptType23's one constant: its group update, which takes the object alone.
+    // The ones whose update takes the object alone: ScriptType23's group update and the gauges'
+    // refreshes (ScriptType45's, 48's and 49's).
     {0x35c290, 0x163cf0},
+    {0x364500, 0x2d1ee0},
+    {0x3646f0, 0x2d9520},
+    {0x364910, 0x2e0e10},
 };
 constexpr u32 PLAIN_MEMBER = 0xffffffff;  // a member's second word: no virtual slot
+
+// The gauges' table: its first operation, the tick the tick list calls each frame, is the
+// gauge's (it draws the gauge).
+constexpr u32 GAUGE_TICK_SLOT = 8, GAUGE_TICK = 0x2d2250;
 
 // ScriptType53's update selects each state's step through the game's jump table: its seven steps
 // (fly, none, follow, hover, drift, fall, veer).
@@ -149,6 +157,7 @@ void LevelTypes::more_game_data() {
     if (init_of(s.type) != nullptr) put_string(names[INIT_REGISTRATION], "Init");
   }
   for (auto [member, routine] : CALLBACKS) put_words(member, {0, PLAIN_MEMBER, routine});
+  put_u32(guest::HGAUGE_VTABLE + GAUGE_TICK_SLOT, GAUGE_TICK);
   for (u32 i = 0; i < std::size(ST53_STEPS); ++i)
     put_u32(guest::ST53_STATE_TABLE + 4 * i, ST53_STEPS[i]);
 }

@@ -2,8 +2,11 @@
 // does, each instance of a class a script can bind but whose object the classes level only makes
 // (not the large object's family, which lives there already) is enabled by its script as the
 // level starts, disabled and enabled again, so that the class's enable and disable operations
-// and what an enabled object does each frame (its frame callbacks, updates and draws) run. See
-// level_types.cpp.
+// and what an enabled object does each frame (its per-frame callbacks) run. The breakable props
+// (ScriptType34, 37) are first defined from the statue's key pair, and the pursuer (ScriptType53)
+// loads its model from it; the world prop (ScriptType35) stays disabled, as it has no world item.
+// The per-frame callback constants the enables copy, the pursuer's step table and the pools'
+// sizes are planted as level_types.cpp says.
 #pragma once
 #include <vector>
 
