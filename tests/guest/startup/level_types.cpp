@@ -79,9 +79,9 @@ constexpr u32 MEMBER_TABLE_WORD = 24;  // a virtual member's table: the object's
 // The per-frame callbacks an enabled object's 188-byte element holds: each class's enable copies
 // member constants of the game's data into the element's callback slots, and the pool calls
 // each with the object and the frame step. Which member a constant names is game data no
-// document gives; here the phase-2 constant (the phase the large object's update takes), or the
-// class's one constant, names the class's routine of that shape (its per-frame update), as a
-// plain member; the class's other constants are left empty (no callback).
+// document gives; here the class's phase-2 constant (the phase the large object's update takes),
+// or its first where it has none of phase 2, names the class's per-frame update, as a plain
+// member; the class's other constants are left empty (no callback).
 constexpr std::pair<u32, u32> CALLBACKS[] = {
     {0x363820, 0x2ac330},  // ScriptType21: st21_update
     {0x363b80, 0x2b9c80},  // ScriptType29: st29_update
