@@ -11,7 +11,6 @@
 
 namespace guest {
 
-constexpr u32 ST31_METHOD_NAMES[] = {0x36e600, 0x36e610, 0x36e620, 0x36e630, 0x36e650, 0x36e668};
 
 u32 st31_ctor(GuestContext& c, u32 object) {
   scriptable_constructor(c, object);

@@ -19,8 +19,6 @@ namespace guest {
 
 namespace {
 
-constexpr u32 ST23_METHOD_NAMES[] = {0x36e1e8, 0x36e1f8, 0x36e208, 0x36e218, 0x36e228,
-                                     0x36e238, 0x36e248, 0x36e260, 0x36e280, 0x36e2a0};
 
 bool st23_is_enabled(GuestContext& c, u32 object) {
   return obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) != 0;

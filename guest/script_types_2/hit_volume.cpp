@@ -11,8 +11,6 @@
 
 namespace guest {
 
-constexpr u32 ST32_METHOD_NAMES[] = {0x36e2e8, 0x36e2f8, 0x36e308, 0x36e318, 0x36e328,
-                                     0x36e338, 0x36e348, 0x36e360, 0x36e370};
 
 u32 st32_ctor(GuestContext& c, u32 object) {
   scriptable_constructor(c, object);

@@ -10,7 +10,6 @@
 namespace guest {
 
 // Method names of the six bindings, in binding order (game data).
-constexpr u32 ST27_METHOD_NAMES[] = {0x36e150, 0x36e168, 0x36e178, 0x36e188, 0x36e198, 0x36e1b0};
 
 void st27_native_set_entry(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);

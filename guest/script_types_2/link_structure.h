@@ -240,6 +240,14 @@ void st33_unlink(GuestContext& c, u32 object);
 constexpr u32 ST23_ELEMENT = 208, ST23_EFFECT = 212, ST23_NODE_LIST = 216, ST23_TARGET = 220;
 constexpr u32 ST23_OFFSET = 224, ST23_ROTATION = 240, ST23_PROXY = 256, ST23_OFFERED = 464;
 constexpr u32 ST23_PROXY_OWNER = 192, ST23_BYTES = 480;  // the owner word inside the proxy
+// The texts of the method names the classes' binders register, registration by registration.
+constexpr u32 ST23_METHOD_NAMES[10] = {0x36e1e8, 0x36e1f8, 0x36e208, 0x36e218, 0x36e228,
+                                       0x36e238, 0x36e248, 0x36e260, 0x36e280, 0x36e2a0};
+constexpr u32 ST27_METHOD_NAMES[6] = {0x36e150, 0x36e168, 0x36e178, 0x36e188, 0x36e198, 0x36e1b0};
+constexpr u32 ST31_METHOD_NAMES[6] = {0x36e600, 0x36e610, 0x36e620, 0x36e630, 0x36e650, 0x36e668};
+constexpr u32 ST32_METHOD_NAMES[9] = {0x36e2e8, 0x36e2f8, 0x36e308, 0x36e318, 0x36e328,
+                                      0x36e338, 0x36e348, 0x36e360, 0x36e370};
+constexpr u32 ST33_METHOD_NAMES[4] = {0x36e3a8, 0x36e3b8, 0x36e3c8, 0x36e3d8};
 constexpr u32 ST23_VTABLE = 0x3939a0, ST23_CLASS = 0x36e1d0, ST23_CLASS_NAME = 0x36e1d8,
               ST23_INVOKERS = 0x393988, ST23_MEMBERS = 0x35c2a0, ST23_ELEMENT_VEC2 = 0x35c290;
 // The proxy (the touch part) is offered to the controlled objects' list 1 while the group is

@@ -9,7 +9,6 @@
 
 namespace guest {
 
-constexpr u32 ST33_METHOD_NAMES[] = {0x36e3a8, 0x36e3b8, 0x36e3c8, 0x36e3d8};
 
 u32 st33_ctor(GuestContext& c, u32 object) {
   scriptable_constructor(c, object);

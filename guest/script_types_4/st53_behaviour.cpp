@@ -24,6 +24,7 @@
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace st53_behaviour_detail {
@@ -97,7 +98,16 @@ f32 st53_path_rate(GuestContext& c, u32 target) {
 }
 
 // The path's point (and slope) at `time`.
+// An object with no path (+448 is 0 until a script gives one) follows the point (0, 0, 0) with a
+// zero slope rather than reading a path at address 0.
 void st53_path_at(GuestContext& c, u32 path, f32 time, St53V& point, St53V* slope) {
+  if (path == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take()) host::diag("[st53] a pursuer with no path follows the point (0, 0, 0)\n");
+    point = St53V{};
+    if (slope != nullptr) *slope = St53V{};
+    return;
+  }
   GuestFrame frame(c, 32);
   st39_eval_pos_tangent(c, path, frame.at(0), frame.at(16), time);
   point = st53_load(frame.at(0));
@@ -311,7 +321,15 @@ void st53_update(GuestContext& c, u32 o, f32 dt) {
         stepped = framed;
         break;
       }
-      default: ps2_call_tail(c, step); return;
+      default: {
+        // The table's word is none of the seven steps (a table not loaded, or another word):
+        // no step; the common tail follows.
+        static host::DiagLimit limit(8);
+        if (limit.take())
+          host::diag("[st53] state %d's step word 0x%08x is no step of the update: no step\n",
+                     state, step);
+        break;
+      }
     }
   }
   if (stepped) {

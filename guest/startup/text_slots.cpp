@@ -9,7 +9,9 @@
 #include "guest/state_classes_1/hud_module.h"
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
+#include "runtime/core/calls.h"
 #include "runtime/core/jump_cases.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -221,6 +223,15 @@ u32 game_stext_draw(GuestContext& c, u32 slot, s32 w, s32 h) {
         break;
       case STEXT_CENTRED: break;
       default:
+        // A word of the placement table that leads to no code (0: the table not loaded) is not
+        // followed: the text is not drawn.
+        if (!guest_function_exists(word)) {
+          static host::DiagLimit limit(4);
+          if (limit.take())
+            host::diag("[stext] placement %u's word 0x%08x leads to no code: the text is not drawn\n",
+                       kind, word);
+          return 0;
+        }
         ps2_call_tail(c, word);
         return reg_u32(c, R_V0);
     }

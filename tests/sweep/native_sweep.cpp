@@ -29,6 +29,7 @@
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_texts.h"
+#include "tests/guest/startup/level_types.h"
 #include "tests/guest/startup/level_world.h"
 #include "tests/support/script_asm.h"
 
@@ -470,6 +471,8 @@ const std::vector<NativeLevel>& native_levels() {
       {"data", level_of<level_data::LevelData>(Gif::TO_GS)},
       // The same objects, living with their behaviour controllers' machines.
       {"machines", level_of<level_machines::LevelMachines>(Gif::TO_GS), false, classes_held},
+      // The classes level with each scriptable class's object enabled and its frames running.
+      {"types", level_of<level_types::LevelTypes>(Gif::TO_GS), true, classes_held},
   };
   return levels;
 }

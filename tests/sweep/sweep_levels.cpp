@@ -15,6 +15,7 @@
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_texts.h"
+#include "tests/guest/startup/level_types.h"
 #include "tests/guest/startup/level_world.h"
 
 namespace sweep {
@@ -52,6 +53,7 @@ const std::vector<SweepLevel>& sweep_levels() {
       {"data", [] { return std::make_unique<Swept<level_data::LevelData>>(Gif::TO_GS); }},
       {"machines",
        [] { return std::make_unique<Swept<level_machines::LevelMachines>>(Gif::TO_GS); }},
+      {"types", [] { return std::make_unique<Swept<level_types::LevelTypes>>(Gif::TO_GS); }},
   };
   return levels;
 }

@@ -97,6 +97,40 @@ TEST_F(St53BehaviourTest, StateZeroFliesTowardThePathStartAtItsSpeed) {
   EXPECT_NEAR(get_f32(OBJ + GOBJ_MATRIX + 4), 1.0f, 1e-4f);
 }
 
+// A state whose word of the step table is none of the seven steps (0: the table not loaded, or
+// another word) takes no step: the object stays where it is and the update's common tail (its
+// volume takes the object's world item) still runs, without a call through that word.
+TEST_F(St53BehaviourTest, AStepWordThatIsNoStepTakesNoStep) {
+  for (u32 word : {0u, 0x2c1234u}) {
+    SCOPED_TRACE(word);
+    put_u32(ST53_STATE_TABLE, word);
+    state(0);
+    at({0, 0, 0, 1});
+    put_vec4(OBJ + ST53_PATH_START, {100, 0, 0, 0});
+    const u32 volume = get_u32(OBJ + ST53_VOLUME);
+    ASSERT_NE(volume, 0u);
+    put_u32(OBJ + GOBJ_PROPERTY, 0x1234 + word);
+    st53_update(ctx, OBJ, 0.5f);
+    EXPECT_EQ(position(), (test::Vec4{0, 0, 0, 1}));
+    EXPECT_EQ(get_u32(OBJ + ST53_STATE), 0u);
+    EXPECT_EQ(get_u32(volume + ST4P_VOLUME_OWNER_WORD), 0x1234 + word);
+  }
+}
+
+// With no path (none given by a script) the follow state moves toward the point (0, 0, 0) and
+// reads no path at address 0.
+TEST_F(St53BehaviourTest, FollowingWithNoPathHeadsForTheOrigin) {
+  put_u32(OBJ + ST53_PATH, 0);
+  state(2);
+  at({60, 0, 0, 1});
+  st53_update(ctx, OBJ, 0.1f);
+  const test::Vec4 p = position();
+  EXPECT_LT(p[0], 60.0f);
+  EXPECT_GT(p[0], 0.0f);
+  EXPECT_EQ(p[1], 0.0f);
+  EXPECT_EQ(p[2], 0.0f);
+}
+
 TEST_F(St53BehaviourTest, ArrivingBesideTheTargetOnItsPathGoesOnToHover) {
   state(0, true);
   at({95, 0, 0, 1});

@@ -247,6 +247,11 @@ std::vector<std::pair<u32, u32>> method_members() {
   return out;
 }
 
+MethodTable method_table(u32 type) {
+  const Binder& b = binder_of(type);
+  return {b.members, b.count, u32(selected(b).size())};
+}
+
 std::vector<u32> living_classes() {
   std::vector<u32> out;
   for (const Life& l : LIVES) out.push_back(l.type);
@@ -479,7 +484,8 @@ u32 LevelClasses::pool_capacity(u32 k) const { return LevelMachine::pool_capacit
 // case the class's (the assignment above).
 void LevelClasses::more_game_data() {
   for (const Binder& b : BINDERS) {
-    put_string(b.class_name, entry_name(b.type));
+    // The animated prop's binder keeps the class name the level fixture's statue names.
+    if (!fixture_has(b.type) || get_u8(b.class_name) == 0) put_string(b.class_name, entry_name(b.type));
     put_u32(b.invokers + guest::SBIND_INVOKE_SLOT, b.invoke);
   }
   for (auto [member, body] : method_members()) put_words(member, {0, 0xffffffff, body});

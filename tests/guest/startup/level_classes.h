@@ -52,6 +52,12 @@ std::vector<ResourceKeys> resource_keys();
 // The enable members of the classes that enable their objects: (constant, slot of the object's
 // table the member calls through).
 std::vector<std::pair<u32, s32>> virtual_members();
+// A class's method registrations: the address of its first member constant, how many it binds,
+// and how many of them select a routine (the ones past those select nothing).
+struct MethodTable {
+  u32 members, count, used;
+};
+MethodTable method_table(u32 type);
 // Words of the game's code that no registration knows, which the level plants in a class's
 // table for the start-up's binding step to bind an operation without an entry of its own to.
 struct GameWord {

@@ -8,6 +8,8 @@
 
 #include "guest/large_object/large_object.h"
 #include "guest/script/script.h"
+#include "guest/script_types_3/prop_types.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "runtime/core/calls.h"
 #include "guest/startup/startup.h"
 #include "tests/guest/startup/level_classes.h"
@@ -106,6 +108,23 @@ TEST_F(LevelClassesTest, TheLargeObjectsFamilyIsInitialisedAndEnabled) {
     }
     leave_level();
   }
+}
+
+// The level fixture's statue, an animated prop whose binder the level's classes share, is still
+// defined by its key pair and enabled by its script: its binder keeps the class name it names.
+TEST_F(LevelClassesTest, TheFixturesStatueIsStillDefinedAndEnabled) {
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded";
+  played();
+  const u32 inst = instance("statue");
+  ASSERT_NE(inst, 0u);
+  const u32 statue = get_u32(inst + guest::SINST_NATIVE);
+  ASSERT_NE(statue, 0u);
+  EXPECT_NE(get_u32(statue + guest::ST36_MODEL), 0u) << "defined";
+  EXPECT_NE(get_u32(statue + guest::STB1_VOLUME), 0u) << "enabled";
+  leave_level();
 }
 
 // The level with no keyed group for any of the large object's family: each object's

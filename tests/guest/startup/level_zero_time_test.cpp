@@ -46,6 +46,7 @@
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_texts.h"
+#include "tests/guest/startup/level_types.h"
 #include "tests/guest/startup/level_world.h"
 
 namespace level_zero_time_test {
@@ -169,7 +170,7 @@ using Levels = ::testing::Types<
     level_scene_records::LevelSceneRecords, level_texts::LevelTexts, level_systems::LevelSystems,
     level_keyed::LevelKeyed, level_front_end::LevelFrontEnd, level_world::WorldLevel,
     level_menus::LevelMenus, level_game_state::LevelGameState, level_classes::LevelClasses,
-    level_data::LevelData>;
+    level_data::LevelData, level_types::LevelTypes>;
 TYPED_TEST_SUITE(LevelZeroTime, Levels);
 
 // Forty frames of no time of one kind, from where the level is: what it holds stays.

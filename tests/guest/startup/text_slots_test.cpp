@@ -331,6 +331,18 @@ TEST_F(TextSlots, AKindLeadingOutOfTheDrawIsFollowed) {
   EXPECT_TRUE(laid_out().empty()) << "nothing laid out after the stray case";
 }
 
+// A placement word that leads to no code (0, as before the table is loaded) is not followed:
+// nothing is laid out and the draw answers 0.
+TEST_F(TextSlots, AKindLeadingToNoCodeIsNotDrawn) {
+  const u32 s = slot_at(0);
+  put_u32(STEXT_PLACEMENTS + 4 * 3, 0);
+  put_u32(s + ST_KIND, 3);
+  put_f32(s + ST_FADE + FADE_LEVEL, 1.0f);
+  put_u32(s + ST_TEXT, TEXT);
+  EXPECT_EQ(call<u32>(STEXT_DRAW, s, 512, 40), 0u);
+  EXPECT_TRUE(laid_out().empty());
+}
+
 // The frame's pass: slots in use are measured (one line, 40 high) and drawn in slot order; a low
 // caption hides both HUD panels.
 TEST_F(TextSlots, DrawPassMeasuresDrawsAndTellsTheHud) {
