@@ -48,7 +48,8 @@ void l1_hand_back(GuestContext& c, u32 slot, u32 m) {
     seq_mover_stop(c, m + SEQL1_MOTION, 0, 0, 0, 0, 1, 1.0f);
     model_obj_set_aux_anim_res(c, model, 0);
   }
-  ps2_invoke<void>(c, mo_vslot(model, MO_SLOT_SAVE_SWITCH), model, (flags >> 3) & 1);
+  // A model table without the switch operation keeps no switch to hand back.
+  mo_vcall(c, model, MO_SLOT_SAVE_SWITCH, (flags >> 3) & 1);
   model_obj_update_flag_bit2(c, model, 0);
   // An object without component 2 has no switch to hand back.
   if (const u32 component = obj_find_component(c, mem_load32(model + MO_OBJECT), COMPONENT_2))

@@ -40,6 +40,7 @@
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_particles.h"
+#include "tests/guest/startup/level_models.h"
 #include "tests/guest/startup/level_scene_records.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_systems.h"
@@ -166,7 +167,8 @@ using Levels = ::testing::Types<
     level_particles::LevelParticles, level_scenes::LevelScenes,
     level_scene_records::LevelSceneRecords, level_texts::LevelTexts, level_systems::LevelSystems,
     level_keyed::LevelKeyed, level_front_end::LevelFrontEnd, level_world::WorldLevel,
-    level_menus::LevelMenus, level_classes::LevelClasses, level_data::LevelData>;
+    level_menus::LevelMenus, level_classes::LevelClasses, level_data::LevelData,
+    level_models::LevelModels>;
 TYPED_TEST_SUITE(LevelZeroTime, Levels);
 
 // Forty frames of no time of one kind, from where the level is: what it holds stays.

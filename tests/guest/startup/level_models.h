@@ -1,0 +1,41 @@
+// A level of scene-driven models, on the scene records level (level_scene_records.h): a fifth
+// scene record (type 1003, group (3, 4)) whose chain makes a list-1 member, a large object the
+// sequencer's host creates (its resource, group (0, ACTOR_KIND), the statue's mesh and skin with
+// the props' animations), and drives it: its position, rotation, target, component and scalar
+// tracks, its start pose, an animation, a walk and a turn, and the one-off records of its model
+// and object (switch, flag, component bytes, palette, the host's flag, a sound, a lookup, a
+// message). The level's instance "models" starts the scene at the level's start; the scene runs
+// to its end record within the frames, which hands the member back to the host.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/guest/startup/level_scene_records.h"
+
+namespace level_models {
+
+using level_fixture::Gif;
+
+// The scene's number (its group's second key), its member's id and the key its creator record
+// gives the host (the second key of the large object's resource group, whose first is 0).
+constexpr u32 MODELS_SCENE = 4;
+constexpr s32 ACTOR = 3;
+constexpr u32 ACTOR_KIND = 7;
+// Where the creator record puts the member (its position track starts there).
+constexpr f32 ACTOR_AT[3] = {1.0f, -1.0f, 0.0f};
+
+class LevelModels : public level_scene_records::LevelSceneRecords {
+ protected:
+  explicit LevelModels(Gif gif = Gif::NOWHERE) : LevelSceneRecords(gif) {}
+
+  void more_level_files(std::vector<std::string>& files,
+                        std::vector<test::DirGroup>& groups) override;
+  void more_game_data() override;
+  void more_script(test::ScriptImageDesc& desc) override;
+
+ public:
+  // The scene's data.
+  static std::vector<u8> models_scene_data();
+};
+
+}  // namespace level_models
