@@ -24,6 +24,7 @@
 #include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_menus.h"
+#include "tests/guest/startup/level_models.h"
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_texts.h"
@@ -463,6 +464,8 @@ const std::vector<NativeLevel>& native_levels() {
       {"classes", level_of<level_classes::LevelClasses>(Gif::TO_GS), true, classes_held},
       // A weapon piece (ScriptType14), a link structure (ScriptType27), a spawned animated prop.
       {"data", level_of<level_data::LevelData>(Gif::TO_GS)},
+      // A scene's list-1 member: a large object the sequencer's host makes.
+      {"models", level_of<level_models::LevelModels>(Gif::TO_GS)},
   };
   return levels;
 }
