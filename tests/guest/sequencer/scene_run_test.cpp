@@ -490,6 +490,18 @@ TEST_F(SceneRun, TeardownRestoresAndResetsLiveList1Members) {
   ASSERT_EQ(manager_calls(124).size(), released + 1);
   EXPECT_EQ(manager_calls(124).back().a[1], OBJ);
   EXPECT_EQ(get_u32(s2 + SEQSLOT_HEAD_L1), 0u);
+
+  // A member whose object has no model (the heap gave none) is handed back without one: no
+  // model call, nothing read at the page at 0, the object released.
+  const u32 s3 = run(2, scene(0, 0, 0));
+  l1_member(s3, L1, SEQL1F_LIVE | SEQL1F_PART);
+  put_u32(L1 + SEQL1_OBJECT, OBJ);
+  put_u32(L1 + SEQL1_MODEL, 0);
+  put_u32(L1 + SEQL1_EFFECT, 0);
+  call<void>(0x1d9b50, s3, 1u);
+  ASSERT_EQ(manager_calls(124).size(), released + 2);
+  EXPECT_EQ(manager_calls(124).back().a[1], OBJ);
+  EXPECT_EQ(get_u32(s3 + SEQSLOT_HEAD_L1), 0u);
 }
 
 TEST_F(SceneRun, StreamRecordsAndTheSync) {

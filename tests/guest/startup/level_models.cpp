@@ -8,6 +8,7 @@
 #include "guest/sequencer/sequencer.h"
 #include "guest/startup/startup.h"
 #include "tests/guest/startup/level_classes.h"
+#include "tests/guest/startup/level_effects.h"
 #include "tests/support/drawn_level.h"
 #include "tests/support/level_files.h"
 #include "tests/support/script_asm.h"
@@ -29,13 +30,15 @@ enum Loader : u32 {
   L1_ANIM = 0x1dd490, L1_START_POSE = 0x1dea30, L1_SOUND = 0x1ddd50, L1_LOOKUP = 0x1dddf0,
   L1_SWITCH = 0x1dde10, L1_FLAG_BIT2 = 0x1ddf80, L1_COMP68 = 0x1ddfe0, L1_COMP69 = 0x1de3c0,
   L1_COMP69_ALL = 0x1de050, L1_COMP71 = 0x1de350, L1_PALETTE = 0x1de120,
-  L1_MANAGER_FLAG = 0x1de8a0, L1_MESSAGE = 0x1de910,
+  L1_MANAGER_FLAG = 0x1de8a0, L1_MESSAGE = 0x1de910, L1_ATTACH_MEMBER = 0x1de5d0,
+  L1_ATTACH_WORLD = 0x1dda60, L1_ATTACH_OBJECT = 0x1dd760, L1_EFFECT_SLOT = 0x1de430,
 };
 constexpr Loader LOADERS[] = {
     L1_CREATE,    L1_POS,       L1_ROT,      L1_WALK,     L1_TURN,       L1_TARGET,
     L1_COMP,      L1_SCALAR,    L1_ANIM,     L1_START_POSE, L1_SOUND,    L1_LOOKUP,
     L1_SWITCH,    L1_FLAG_BIT2, L1_COMP68,   L1_COMP69,   L1_COMP69_ALL, L1_COMP71,
-    L1_PALETTE,   L1_MANAGER_FLAG, L1_MESSAGE};
+    L1_PALETTE,   L1_MANAGER_FLAG, L1_MESSAGE, L1_ATTACH_MEMBER, L1_ATTACH_WORLD,
+    L1_ATTACH_OBJECT, L1_EFFECT_SLOT};
 constexpr u16 FIRST_TAG = 0x5060;
 u16 tag_of(Loader l) {
   for (u32 i = 0; i < std::size(LOADERS); ++i)
@@ -65,6 +68,8 @@ std::vector<u8> LevelModels::models_scene_data() {
   const u32 id = u32(ACTOR);
   add(L1_CREATE, Body().word(id).word(0).word(ACTOR_KIND).vec(ACTOR_AT[0], ACTOR_AT[1], ACTOR_AT[2])
                      .quat(0, 0, 0, 1).text("", 16));
+  add(L1_CREATE, Body().word(u32(CARRIED)).word(CARRIED_KEY).word(ACTOR_KIND).vec(0, 0, 0)
+                     .quat(0, 0, 0, 1).text("", 16));
   add(L1_START_POSE, Body().word(id).vec(ACTOR_AT[0], ACTOR_AT[1], ACTOR_AT[2]).quat(0, 0, 0, 1)
                          .word(0).word(0).word(0).text("", 16));
   add(L1_POS, Body().word(id).text("", 16).word(SEQ_INTERP_HERMITE)
@@ -90,6 +95,19 @@ std::vector<u8> LevelModels::models_scene_data() {
   add(L1_SOUND, Body().word(id).word(level_fixture::BANK).word(SOUND_EVENT));
   add(L1_LOOKUP, Body().word(id));
   add(L1_MESSAGE, Body().word(id).word(0).word(1).word(0x11223344));
+  // What hangs on the member's model: the second member, the level's effect (made by the host
+  // in the world), an object the host makes (of no definition: none), and its effect node.
+  const Body offset = Body().vec(0, 0, 0.5f).vec(0, 0, 90);
+  Body carried = Body().word(id).word(CARRIED_KEY).word(0).word(1);
+  carried.w.insert(carried.w.end(), offset.w.begin(), offset.w.end());
+  add(L1_ATTACH_MEMBER, carried);
+  Body effect = Body().word(id).word(level_effects::EFFECT_ID).word(1).word(1);
+  effect.w.insert(effect.w.end(), offset.w.begin(), offset.w.end());
+  add(L1_ATTACH_WORLD, effect);
+  Body object = Body().word(id).word(0).word(0).word(2).word(1);
+  object.w.insert(object.w.end(), offset.w.begin(), offset.w.end());
+  add(L1_ATTACH_OBJECT, object);
+  add(L1_EFFECT_SLOT, Body().word(id).word(1).real(1.0f).real(0.5f).real(0.25f).real(1.0f).word(3));
   r.push_back({guest::SEQTAG_WAIT, {std::bit_cast<u32>(WAIT_MS)}});
   // A walk to a point and a turn.
   add(L1_WALK, Body().word(id).word(1).word(0).real(1.0f).word(0)

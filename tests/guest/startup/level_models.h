@@ -2,9 +2,10 @@
 // scene record (type 1003, group (3, 4)) whose chain makes a list-1 member, a large object the
 // sequencer's host creates (its resource, group (0, ACTOR_KIND), the statue's mesh and skin with
 // the props' animations), and drives it: its position, rotation, target, component and scalar
-// tracks, its start pose, an animation, a walk and a turn, and the one-off records of its model
-// and object (switch, flag, component bytes, palette, the host's flag, a sound, a lookup, a
-// message). The level's instance "models" starts the scene at the level's start; the scene runs
+// tracks, its start pose, an animation, a walk and a turn, the one-off records of its model and
+// object (switch, flag, component bytes, palette, the host's flag, a sound, a lookup, a
+// message) and what hangs on its model: a second member, the level's effect, an object the host
+// makes and its effect node. The level's instance "models" starts the scene at the level's start; the scene runs
 // to its end record within the frames, which hands the member back to the host.
 #pragma once
 #include <string>
@@ -21,6 +22,9 @@ using level_fixture::Gif;
 constexpr u32 MODELS_SCENE = 4;
 constexpr s32 ACTOR = 3;
 constexpr u32 ACTOR_KIND = 7;
+// The second member (of the same resource), which the first carries, and its key.
+constexpr s32 CARRIED = 4;
+constexpr u32 CARRIED_KEY = 9;
 // Where the creator record puts the member (its position track starts there).
 constexpr f32 ACTOR_AT[3] = {1.0f, -1.0f, 0.0f};
 

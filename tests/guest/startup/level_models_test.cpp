@@ -1,7 +1,7 @@
 // The level of scene-driven models (level_models.h) played: the scene's creator record has the
 // host make a large object with the statue's model for its member, whose tracks carry it from
 // where the record put it, whose animation record starts the props' animation 1 on its model and
-// whose walk sets it steering; the scene reaches its end record within the frames and hands the
+// whose walk sets it steering, and which carries the second member; the scene reaches its end record within the frames and hands the
 // member back, the created object leaving the global object list.
 #include <string>
 #include <vector>
@@ -31,6 +31,13 @@ class LevelModelsTest : public LevelModels {
     }
     return 0;
   }
+  // The slot's list-1 member of `id`, or 0.
+  u32 member(u32 s, s32 id) {
+    for (u32 m = s != 0 ? get_u32(s + guest::SEQSLOT_HEAD_L1) : 0, k = 0; m != 0 && k < 16;
+         m = get_u32(m + guest::SEQL1_NEXT), ++k)
+      if (s32(get_u32(m + guest::SEQL1_ID)) == id) return m;
+    return 0;
+  }
   bool listed(u32 object) {
     for (u32 o = get_u32(guest::startup::G_OBJLIST_HEAD), k = 0; o != 0 && k < 256;
          o = get_u32(o), ++k)
@@ -45,12 +52,15 @@ TEST_F(LevelModelsTest, ItsSceneMakesDrivesAndHandsBackALargeObjectMember) {
   make_play_phase();
   enter_level();
   u32 object = 0, model = 0, ended_at = 0;
-  bool steered = false, animated = false;
+  bool steered = false, animated = false, held = false;
   test::Vec4 first{}, last{};
   for (u32 frame = 1; frame <= 30 && ended_at == 0; ++frame) {
     ASSERT_TRUE(frames(1));
     const u32 s = slot();
-    const u32 m = s != 0 ? get_u32(s + SEQSLOT_HEAD_L1) : 0;
+    const u32 m = member(s, ACTOR);
+    if (const u32 carried = member(s, CARRIED);
+        carried != 0 && (get_u32(carried + SEQL1_FLAGS) & SEQL1F_HELD) != 0)
+      held = true;
     if (m == 0) {
       if (object != 0) ended_at = frame;
       continue;
@@ -75,6 +85,7 @@ TEST_F(LevelModelsTest, ItsSceneMakesDrivesAndHandsBackALargeObjectMember) {
   EXPECT_NEAR(last[1], -1.0f, 1e-3f);
   EXPECT_TRUE(animated) << "its animation record started animation 1";
   EXPECT_TRUE(steered) << "its walk record set it walking";
+  EXPECT_TRUE(held) << "it carried the second member";
   EXPECT_NE(ended_at, 0u) << "the scene ended within the frames";
   EXPECT_FALSE(listed(object)) << "the created member left the object list as it was handed back";
 }
