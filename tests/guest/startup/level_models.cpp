@@ -1,5 +1,6 @@
 #include "tests/guest/startup/level_models.h"
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -48,14 +49,45 @@ u16 tag_of(Loader l) {
 constexpr u32 NO_TAG = 0xffffffff;  // the scenes level's word for an unused entry
 constexpr u32 TYPE_SCENE = 1003;
 // The large object's resource: the statue's mesh and skin (the pack's resources 5 and 6) and the
-// props' animations (the scene records level's file).
+// props' animations with a chain (a file of its own).
 constexpr s32 STATUE_MESH = 5, STATUE_SKIN = 6;
-constexpr const char* PROP_ANIM_FILE = "LEVELS/PROP.ANI";
 // The scene's sound record: the fixture's bank and the scenes level's event.
 constexpr u32 SOUND_EVENT = 2;
 constexpr u32 STORE_MATRIX = 0x2378d0;
 
+// The chain body's table of operations (the handle pools' kind-1 records): the operations its
+// documents place in it (build, step, the base's point attach, release).
+constexpr u32 CHAIN_BODY_TABLE = 0x395520;
+constexpr std::pair<u32, u32> CHAIN_BODY_SLOTS[] = {
+    {8, 0x23fa20}, {20, 0x2401b0}, {32, 0x244440}, {40, 0x240120}};
+constexpr const char* ACTOR_ANIM_FILE = "LEVELS/ACTOR.ANI";
+
+u32 f(f32 v) { return std::bit_cast<u32>(v); }
+
+// The large object's chain: a kind-1 soft-body description of three points in one chain hanging
+// down from the model's origin, the first giving the chain's direction. (No constraints: the
+// constraint kinds' tables of operations are game data whose slots the documents give only in
+// part.)
+std::vector<u32> chain_description() {
+  constexpr u32 CHAIN = 1u << 16;
+  std::vector<u32> d = {0, 0, 3, 0, f(-9.8f), 0, 0, 0, 0xffff, 0, 0, 0};  // header: 48 bytes
+  for (u32 i = 0; i < 3; ++i) {
+    const u32 flag = i == 0 ? 1 : 0;
+    d.insert(d.end(), {CHAIN | i, flag, f(1.0f), f(0.5f), f(0.0f), f(0.0f), f(-0.3f * f32(i)),
+                       f(0.0f), f(0.0f), f(-1.0f), u32(-1), f(0.5f)});
+  }
+  return d;
+}
+
 }  // namespace
+
+// The props' animations with the chain among the resource's attachments.
+std::vector<u8> LevelModels::actor_anim_file() {
+  model_test::Desc d = prop_anim_desc();
+  d.attachments = {0};
+  d.attachment_words = chain_description();
+  return model_test::build(d, 0).bytes;
+}
 
 // The member made, placed and driven: its tracks and start pose, a wait, an animation started
 // and the one-off records, a wait, a walk and a turn, a wait, the end (which hands the member
@@ -125,17 +157,18 @@ void LevelModels::more_level_files(std::vector<std::string>& files,
   make_file("LEVELS/SCENE4.SEQ", models_scene_data());
   files.push_back("LEVELS/SCENE4.SEQ");
   groups.push_back({3, MODELS_SCENE, {{TYPE_SCENE, s32(files.size() - 1)}}});
-  s32 anim = -1;
-  for (u32 i = 0; i < files.size(); ++i)
-    if (files[i] == PROP_ANIM_FILE) anim = s32(i);
-  groups.push_back(test::statue_group(0, ACTOR_KIND, anim, STATUE_MESH, STATUE_SKIN));
+  make_file(ACTOR_ANIM_FILE, actor_anim_file());
+  files.push_back(ACTOR_ANIM_FILE);
+  groups.push_back(
+      test::statue_group(0, ACTOR_KIND, s32(files.size() - 1), STATUE_MESH, STATUE_SKIN));
 }
 
 // Game data no document gives that the member reaches, besides the scene records level's: the
 // record table's entries for the list-1 loaders (in entries the scenes level leaves unused; tags
 // of our choice, as above); the large object's class table and what its life reaches, as the
 // classes level plants them (a slot planted already is left), and its set-matrix operation the
-// game object's (as the scene records level has the animated prop's); the created object's name and the
+// game object's (as the scene records level has the animated prop's); the chain body's table;
+// the created object's name and the
 // name its definition is looked up by (texts of our own).
 void LevelModels::more_game_data() {
   using namespace guest;
@@ -152,6 +185,7 @@ void LevelModels::more_game_data() {
   for (auto [at, word] : level_classes::large_object_words())
     if (get_u32(at) == 0) put_u32(at, word);
   put_u32(LO_VTABLE_ADDRESS + GOBJ_SLOT_SET_MATRIX, STORE_MATRIX);
+  for (auto [slot, fn] : CHAIN_BODY_SLOTS) put_u32(CHAIN_BODY_TABLE + slot, fn);
   put_string(SEQHOST_LOBJ_NAME, "Actor");
   put_string(SEQHOST_LOBJ_INIT_TEXT, "ActorDef");
 }

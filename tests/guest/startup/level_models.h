@@ -1,7 +1,8 @@
 // A level of scene-driven models, on the scene records level (level_scene_records.h): a fifth
 // scene record (type 1003, group (3, 4)) whose chain makes a list-1 member, a large object the
 // sequencer's host creates (its resource, group (0, ACTOR_KIND), the statue's mesh and skin with
-// the props' animations), and drives it: its position, rotation, target, component and scalar
+// the props' animations and a chain, a soft body of three points its creation builds), and
+// drives it: its position, rotation, target, component and scalar
 // tracks, its start pose, an animation, a walk and a turn, the one-off records of its model and
 // object (switch, flag, component bytes, palette, the host's flag, a sound, a lookup, a
 // message) and what hangs on its model: a second member, the level's effect, an object the host
@@ -40,6 +41,8 @@ class LevelModels : public level_scene_records::LevelSceneRecords {
  public:
   // The scene's data.
   static std::vector<u8> models_scene_data();
+  // The large object's animation resource.
+  static std::vector<u8> actor_anim_file();
 };
 
 }  // namespace level_models

@@ -1,5 +1,5 @@
 // The level of scene-driven models (level_models.h) played: the scene's creator record has the
-// host make a large object with the statue's model for its member, whose tracks carry it from
+// host make a large object with the statue's model and its chain for its member, whose tracks carry it from
 // where the record put it, whose animation record starts the props' animation 1 on its model and
 // whose walk sets it steering, and which carries the second member; the scene reaches its end record within the frames and hands the
 // member back, the created object leaving the global object list.
@@ -8,6 +8,7 @@
 
 #include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
+#include "guest/pooled_records/softbody.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/startup/startup.h"
@@ -69,6 +70,13 @@ TEST_F(LevelModelsTest, ItsSceneMakesDrivesAndHandsBackALargeObjectMember) {
       object = get_u32(m + SEQL1_OBJECT);
       model = get_u32(m + SEQL1_MODEL);
       first = get_vec4(object + GOBJ_POSITION);
+      // Its creation built its resource's chain: a soft body of three points in one chain.
+      ASSERT_EQ(get_u32(object + LO_HANDLE_COUNT), 1u);
+      const u32 chain = rec_handle_resolve(ctx, s32(get_u32(object + LO_HANDLES)));
+      ASSERT_NE(chain, 0u);
+      EXPECT_EQ(get_u8(chain + PREC_BUILT), 1u);
+      EXPECT_EQ(get_u32(chain + PREC_POINT_COUNT), 3u);
+      EXPECT_EQ(get_u32(chain + REC704_CHAIN_COUNT), 1u);
     }
     ASSERT_EQ(get_u32(m + SEQL1_OBJECT), object) << "one member all along";
     last = get_vec4(object + GOBJ_POSITION);

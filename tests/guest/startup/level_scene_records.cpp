@@ -241,9 +241,10 @@ std::vector<u8> LevelSceneRecords::held_scene_data() {
   return test::scene_data_file(r, 32, 1, 1);
 }
 
-// The props' animation resource: the statue's one bone, two animations of three keys each (a
+// The props' animation resource (its description, and the resource built of it): the statue's one
+// bone, two animations of three keys each (a
 // turn and a rise), the first with an event and a timed record.
-std::vector<u8> LevelSceneRecords::prop_anim_file() {
+model_test::Desc LevelSceneRecords::prop_anim_desc() {
   model_test::Desc d;
   d.bones = 1;
   d.channels = {model_test::bones_set({0})};  // one channel of the one bone: the mixer's
@@ -260,8 +261,9 @@ std::vector<u8> LevelSceneRecords::prop_anim_file() {
   rise.tracks.push_back(model_test::Track{{{0, 0, 0, 0}, {100, 4000, 0, 0}},
                                           {{0, 0, 0, 0}, {50, 0, 0, 32}, {100, 0, 0, 96}}});
   d.entries = {turn, rise};
-  return model_test::build(d, 0).bytes;
+  return d;
 }
+std::vector<u8> LevelSceneRecords::prop_anim_file() { return model_test::build(prop_anim_desc(), 0).bytes; }
 
 // The scene record after the scenes level's files, the props' definition, and the effects
 // level's effect data in place of the fixture's.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "guest/sequencer/sequencer.h"
+#include "tests/guest/model_draw/anim_builder.h"
 #include "tests/guest/startup/level_scenes.h"
 
 namespace level_scene_records {
@@ -90,6 +91,7 @@ class LevelSceneRecords : public level_scenes::LevelScenes {
   static std::vector<u8> scene_data();
   // The animation resource of the list-3 members' definition.
   static std::vector<u8> prop_anim_file();
+  static model_test::Desc prop_anim_desc();
   // The held scene's data.
   static std::vector<u8> held_scene_data();
 
