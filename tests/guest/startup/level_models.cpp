@@ -33,14 +33,15 @@ enum Loader : u32 {
   L1_COMP69_ALL = 0x1de050, L1_COMP71 = 0x1de350, L1_PALETTE = 0x1de120,
   L1_MANAGER_FLAG = 0x1de8a0, L1_MESSAGE = 0x1de910, L1_ATTACH_MEMBER = 0x1de5d0,
   L1_ATTACH_WORLD = 0x1dda60, L1_ATTACH_OBJECT = 0x1dd760, L1_EFFECT_SLOT = 0x1de430,
+  L1_ANIM_RES = 0x1dd010,
 };
 constexpr Loader LOADERS[] = {
     L1_CREATE,    L1_POS,       L1_ROT,      L1_WALK,     L1_TURN,       L1_TARGET,
     L1_COMP,      L1_SCALAR,    L1_ANIM,     L1_START_POSE, L1_SOUND,    L1_LOOKUP,
     L1_SWITCH,    L1_FLAG_BIT2, L1_COMP68,   L1_COMP69,   L1_COMP69_ALL, L1_COMP71,
     L1_PALETTE,   L1_MANAGER_FLAG, L1_MESSAGE, L1_ATTACH_MEMBER, L1_ATTACH_WORLD,
-    L1_ATTACH_OBJECT, L1_EFFECT_SLOT};
-constexpr u16 FIRST_TAG = 0x5060;
+    L1_ATTACH_OBJECT, L1_EFFECT_SLOT, L1_ANIM_RES};
+constexpr u16 FIRST_TAG = 0x5060, DATA_TAG = 0x5fff;
 u16 tag_of(Loader l) {
   for (u32 i = 0; i < std::size(LOADERS); ++i)
     if (LOADERS[i] == l) return u16(FIRST_TAG + i);
@@ -89,8 +90,8 @@ std::vector<u8> LevelModels::actor_anim_file() {
   return model_test::build(d, 0).bytes;
 }
 
-// The member made, placed and driven: its tracks and start pose, a wait, an animation started
-// and the one-off records, a wait, a walk and a turn, a wait, the end (which hands the member
+// The member made, placed and driven: its tracks and start pose, a wait, an animation started,
+// an animation resource of the scene's own set on its model and the one-off records, a wait, a walk and a turn, a wait, the end (which hands the member
 // back).
 std::vector<u8> LevelModels::models_scene_data() {
   using guest::SEQ_INTERP_LINEAR, guest::SEQ_INTERP_HERMITE;
@@ -98,6 +99,16 @@ std::vector<u8> LevelModels::models_scene_data() {
   auto add = [&r](Loader l, const Body& b) { r.push_back({tag_of(l), b.w}); };
   constexpr f32 KEY_MS = 40.0f, WAIT_MS = 60.0f;
   const u32 id = u32(ACTOR);
+  // First, a record no loader takes (a tag the table has none for): its body holds an animation
+  // resource at AUX_ANIM_AT from the scene's start (the chain starts at 32; the record's header
+  // and three words of padding put it on a quadword).
+  {
+    const std::vector<u8> anim = prop_anim_file();
+    Body data = Body().word(0).word(0).word(0);
+    for (size_t i = 0; i + 4 <= anim.size(); i += 4)
+      data.word(u32(anim[i]) | u32(anim[i + 1]) << 8 | u32(anim[i + 2]) << 16 | u32(anim[i + 3]) << 24);
+    r.push_back({DATA_TAG, data.w});
+  }
   add(L1_CREATE, Body().word(id).word(0).word(ACTOR_KIND).vec(ACTOR_AT[0], ACTOR_AT[1], ACTOR_AT[2])
                      .quat(0, 0, 0, 1).text("", 16));
   add(L1_CREATE, Body().word(u32(CARRIED)).word(CARRIED_KEY).word(ACTOR_KIND).vec(0, 0, 0)
@@ -116,6 +127,7 @@ std::vector<u8> LevelModels::models_scene_data() {
   r.push_back({guest::SEQTAG_WAIT, {std::bit_cast<u32>(WAIT_MS)}});
   // Animation 1 of the props' resource, on every channel, its end putting the tracks' values.
   add(L1_ANIM, Body().word(id).word(1).word(0).real(1.0f).word(0).word(0).word(1).word(1));
+  add(L1_ANIM_RES, Body().word(id).word(AUX_ANIM_AT));
   add(L1_SWITCH, Body().word(id).word(1));
   add(L1_FLAG_BIT2, Body().word(id).word(1));
   add(L1_COMP68, Body().word(id).word(1));

@@ -4,8 +4,8 @@
 // the props' animations and a chain, a soft body of three points its creation builds), and
 // drives it: its position, rotation, target, component and scalar
 // tracks, its start pose, an animation, a walk and a turn, the one-off records of its model and
-// object (switch, flag, component bytes, palette, the host's flag, a sound, a lookup, a
-// message) and what hangs on its model: a second member, the level's effect, an object the host
+// object (an animation resource of the scene's own, switch, flag, component bytes, palette, the
+// host's flag, a sound, a lookup, a message) and what hangs on its model: a second member, the level's effect, an object the host
 // makes and its effect node. The level's instance "models" starts the scene at the level's start; the scene runs
 // to its end record within the frames, which hands the member back to the host.
 #pragma once
@@ -26,6 +26,9 @@ constexpr u32 ACTOR_KIND = 7;
 // The second member (of the same resource), which the first carries, and its key.
 constexpr s32 CARRIED = 4;
 constexpr u32 CARRIED_KEY = 9;
+// Where in the scene's data the animation resource of its own lies, which a record sets on the
+// member's model.
+constexpr u32 AUX_ANIM_AT = 48;
 // Where the creator record puts the member (its position track starts there).
 constexpr f32 ACTOR_AT[3] = {1.0f, -1.0f, 0.0f};
 

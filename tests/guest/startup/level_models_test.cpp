@@ -1,7 +1,8 @@
 // The level of scene-driven models (level_models.h) played: the scene's creator record has the
 // host make a large object with the statue's model and its chain for its member, whose tracks carry it from
 // where the record put it, whose animation record starts the props' animation 1 on its model and
-// whose walk sets it steering, and which carries the second member; the scene reaches its end record within the frames and hands the
+// whose walk sets it steering, whose model takes the scene's own animation resource, and which
+// carries the second member; the scene reaches its end record within the frames and hands the
 // member back, the created object leaving the global object list.
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ TEST_F(LevelModelsTest, ItsSceneMakesDrivesAndHandsBackALargeObjectMember) {
   make_play_phase();
   enter_level();
   u32 object = 0, model = 0, ended_at = 0;
-  bool steered = false, animated = false, held = false;
+  bool steered = false, animated = false, held = false, aux = false;
   test::Vec4 first{}, last{};
   for (u32 frame = 1; frame <= 30 && ended_at == 0; ++frame) {
     ASSERT_TRUE(frames(1));
@@ -82,6 +83,7 @@ TEST_F(LevelModelsTest, ItsSceneMakesDrivesAndHandsBackALargeObjectMember) {
     last = get_vec4(object + GOBJ_POSITION);
     if (seq_l1_mode(get_u32(m + SEQL1_FLAGS), SEQL1F_MODE_A) == SEQL1_MODE_STEER) steered = true;
     if (s32(get_u32(model + MO_CURRENT_ANIM)) == 1) animated = true;
+    if (get_u32(m + SEQL1_WORD40) == scene() + AUX_ANIM_AT) aux = true;
   }
   ASSERT_NE(object, 0u) << "the creator record made the member";
   EXPECT_EQ(get_u32(object + GOBJ_DESCRIPTOR), LO_CLASS) << "a large object";
@@ -94,6 +96,7 @@ TEST_F(LevelModelsTest, ItsSceneMakesDrivesAndHandsBackALargeObjectMember) {
   EXPECT_TRUE(animated) << "its animation record started animation 1";
   EXPECT_TRUE(steered) << "its walk record set it walking";
   EXPECT_TRUE(held) << "it carried the second member";
+  EXPECT_TRUE(aux) << "the scene's own animation resource was set on its model";
   EXPECT_NE(ended_at, 0u) << "the scene ended within the frames";
   EXPECT_FALSE(listed(object)) << "the created member left the object list as it was handed back";
 }
