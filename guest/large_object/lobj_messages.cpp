@@ -11,6 +11,7 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "runtime/host/diag.h"
 #include "guest/script_types_4/script_types_4.h"
 #include "guest/sound/sound.h"
 #include "guest/state_handlers/target_queries.h"
@@ -114,6 +115,13 @@ u32 subcode(GuestContext& c, u32 o, u32 m) {
       return 1;
     case CASE_NOTHING:
       return 1;
+    case 0: {
+      // A table word of 0 names no case: nothing happens, as past the table.
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[lobj] sub-code %u of code 2 has no case in the game's table: nothing done\n", sub);
+      return 1;
+    }
     default:
       reg_set_u32(c, R_A0, o);
       reg_set_u32(c, R_A1, m);

@@ -31,9 +31,12 @@ void model_obj_palette_copy(GuestContext&, u32 obj, f32 duration, f32 rate, f32 
                    res_holder_refusal(holder).c_str());
       return;
     }
+    // A holder whose Surface was not made (a texture file its load refused) holds none, and a
+    // Surface without its palette image has none to copy: nothing changes.
     const u32 surface = mem_load32(holder + PC_HOLDER_RESOURCE);
-    if (mem_load32(surface + PC_SURFACE_FORMAT_WORD) != PC_FORMAT_PALETTE8) return;
+    if (surface == 0 || mem_load32(surface + PC_SURFACE_FORMAT_WORD) != PC_FORMAT_PALETTE8) return;
     const u32 image = mem_load32(surface + PC_SURFACE_PALETTE_IMAGE) & ~15u;  // quadword loads
+    if (image == 0) return;
     for (u32 b = 0; b < PC_PALETTE_ENTRIES * 4 / PC_PALETTE_BLOCK_BYTES; ++b)
       for (u32 i = 0; i < 8; ++i) {
         const u32 from = image + PC_PALETTE_BLOCK_BYTES * b + 16 * i;

@@ -80,8 +80,8 @@ GUEST_FUNCTION(pooled_rec704_construct, 0x23f9a0)
 // end where the nodes or the point pool run out, a chain beyond the table is not made, and
 // entries that run out of the description's bytes end the build or the strips.
 void rec704_build(GuestContext& c, u32 rec, u32 desc) {
-  cxx_vcall<void>(c, rec, PREC_SLOT_CLEAN_A);
-  cxx_vcall<void>(c, rec, PREC_SLOT_CLEAN_B);
+  prec_vcall(c, rec, PREC_SLOT_CLEAN_A);
+  prec_vcall(c, rec, PREC_SLOT_CLEAN_B);
   mat4_identity(c, rec + PREC_TRANSFORM);
   mem_store32(rec + REC704_CHAIN_COUNT, 0);
   mem_store32(rec + REC704_NODE_COUNT, 0);
@@ -126,7 +126,9 @@ void rec704_build(GuestContext& c, u32 rec, u32 desc) {
     e += SDC_ATTACH_BYTES;
   }
 
-  if (points != 0 && model_obj_has_part(c, owner, mem_load32(desc + SDESC_PART_ID)) == 1) {
+  // A record allocated without an owner has no model whose parts could collide.
+  if (points != 0 && owner != 0 &&
+      model_obj_has_part(c, owner, mem_load32(desc + SDESC_PART_ID)) == 1) {
     if (const u32 k = soft_create_collide(c, handle, out)) {
       const u32 n = mem_load32(rec + REC704_HANDLE_COUNT);
       mem_store32(rec + REC704_HANDLES + 4 * n, mem_load32(k + SCON_HANDLE));

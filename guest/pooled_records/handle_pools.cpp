@@ -52,8 +52,21 @@ u32 distance_at(GuestContext& c, u32 rec, s32 index) {
 
 using namespace handle_pools_detail;
 
+namespace handle_pools_detail {
+
+// A record put back by the reset keeps nothing of what it was built of: the point pools start
+// again below, so its point list would name points handed out afresh (a list that runs into
+// itself once they are attached again), and its extra table lies in the level's memory.
+void forget_build(u32 rec) {
+  for (u32 f : {PREC_BUILT, PREC_POINT_COUNT, PREC_POINTS, PREC_EXTRA_COUNT, PREC_EXTRA_TABLE})
+    mem_store32(rec + f, 0);
+}
+
+}  // namespace handle_pools_detail
+
 // Records active before the reset are simply back on the free lists: no record operation runs.
 void rec_pools_reset(GuestContext& c) {
+  forget_build(REC128_RECORD);
   mem_store32(REC128_RECORD + PREC_HANDLE, 0);
   mem_store32(REC128_RECORD + PREC_NEXT, 0);
   mem_store32(active_head(0), 0);
@@ -61,6 +74,8 @@ void rec_pools_reset(GuestContext& c) {
   mem_store32(free_head(0), REC128_RECORD);
   for (u32 i = 0; i < REC704_COUNT; ++i) {
     const u32 r = REC704_RECORDS + REC704_BYTES * i;
+    forget_build(r);
+    for (u32 f : {REC704_CHAIN_COUNT, REC704_NODE_COUNT, REC704_HANDLE_COUNT}) mem_store32(r + f, 0);
     mem_store32(r + PREC_HANDLE, 0x10000 | i);
     mem_store32(r + PREC_NEXT, i + 1 < REC704_COUNT ? r + REC704_BYTES : 0);
   }
@@ -75,10 +90,10 @@ GUEST_FUNCTION(rec_pools_reset, 0x244a40)
 
 void rec_pools_step(GuestContext& c, f32 dt) {
   for (u32 kind = 0; kind < 2; ++kind)
-    for_each_active(c, kind, [&](u32 r) { cxx_vcall<void>(c, r, PREC_SLOT_STEP, dt); });
+    for_each_active(c, kind, [&](u32 r) { prec_vcall(c, r, PREC_SLOT_STEP, dt); });
   if (dt > 0.0f) soft_relax_all(c);
   for (u32 kind = 0; kind < 2; ++kind)
-    for_each_active(c, kind, [&](u32 r) { cxx_vcall<void>(c, r, PREC_SLOT_POST_STEP); });
+    for_each_active(c, kind, [&](u32 r) { prec_vcall(c, r, PREC_SLOT_POST_STEP); });
   softforce_push_reset(c);
 }
 GUEST_FUNCTION(rec_pools_step, 0x244b90)
@@ -92,7 +107,7 @@ s32 rec_handle_alloc(GuestContext& c, u32 kind, u32 desc, u32 owner) {
   mem_store32(r + PREC_NEXT, mem_load32(active_head(kind)));
   mem_store32(active_head(kind), r);
   if (kind == 1 && owner != 0) pooled_rec_set_owner(c, r, owner);
-  cxx_vcall<void>(c, r, PREC_SLOT_BUILD, desc);
+  prec_vcall(c, r, PREC_SLOT_BUILD, desc);
   return s32(mem_load32(r + PREC_HANDLE));
 }
 GUEST_FUNCTION(rec_handle_alloc, 0x244c80)
@@ -103,7 +118,7 @@ void rec_handle_free(GuestContext& c, s32 handle) {
   const u32 rec = rec_handle_resolve(c, handle);
   const u32 kind = u32(handle) >> 16;
   if (rec == 0 || !is_active(c, kind, rec)) return;
-  cxx_vcall<void>(c, rec, PREC_SLOT_RELEASE);
+  prec_vcall(c, rec, PREC_SLOT_RELEASE);
   u32 prev = 0;
   for (u32 r = mem_load32(active_head(kind)); r != 0; prev = r, r = mem_load32(r + PREC_NEXT), guest_back_edge(c, 0x244d30)) {
     if (mem_load32(r + PREC_HANDLE) != mem_load32(rec + PREC_HANDLE)) continue;
@@ -127,7 +142,7 @@ GUEST_FUNCTION(rec_handle_resolve, 0x244e50)
 
 void rec_handle_notify(GuestContext& c, s32 handle, u32 value) {
   const u32 rec = rec_handle_resolve(c, handle);
-  if (rec != 0) cxx_vcall<void>(c, rec, PREC_SLOT_NOTIFY, value);
+  if (rec != 0) prec_vcall(c, rec, PREC_SLOT_NOTIFY, value);
 }
 GUEST_FUNCTION(rec_handle_notify, 0x244e10)
 

@@ -23,6 +23,14 @@ constexpr u32 PREC_VT_BASE = 0x3955a0, PREC_VT_128 = 0x395560, PREC_VT_704 = 0x3
 constexpr u32 PREC_SLOT_BUILD = 8, PREC_SLOT_CLEAN_A = 12, PREC_SLOT_CLEAN_B = 16, PREC_SLOT_STEP = 20;
 constexpr u32 PREC_SLOT_POST_STEP = 24, PREC_SLOT_ATTACH_POINT = 32, PREC_SLOT_RELEASE = 40;
 constexpr u32 PREC_SLOT_NOTIFY = 44, PREC_SLOT_POINT_AT = 48;
+// A soft-body record's operation `slot`, left out where its table holds none (a table the game's
+// data fills only in part): no word of 0 is called.
+template <typename... A>
+void prec_vcall(GuestContext& c, u32 rec, u32 slot, A... args) {
+  const u32 table = mem_load32(rec + PREC_VTABLE);
+  if (table == 0 || mem_load32(table + slot) == 0) return;
+  ps2_invoke<void>(c, mem_load32(table + slot), rec, args...);
+}
 // Kind 0 (PooledRec128).
 constexpr u32 REC128_CUT_COUNTER = 112, REC128_STRIP_SIZE_MAX = 116;
 // Kind 1 (PooledRec704): owner model, chains of ChainNodes, constraint handles it frees itself.

@@ -136,7 +136,7 @@ u32 softrec_make_point(GuestContext& c, u32 rec, u32 desc, u32 entry, u32 scratc
   mem_store32(p + SPT_ID, mem_load32(entry + SDPT_ID));
   mem_store32(p + SPT_BONE, mem_load32(entry + SDPT_BONE));
   mem_store32(p + SPT_OWNER, mem_load32(rec + PREC_HANDLE));
-  cxx_vcall<void>(c, rec, PREC_SLOT_ATTACH_POINT, p);
+  prec_vcall(c, rec, PREC_SLOT_ATTACH_POINT, p);
   return p;
 }
 
@@ -172,8 +172,8 @@ u32 softrec_build_constraint(GuestContext& c, u32 rec, u32 desc, u32 e, u32 scra
 // the description's bytes (a header, point, constraint entry, a strip or its id list) end the
 // build as an unknown entry does, so a damaged description cannot walk on without end.
 void rec128_build(GuestContext& c, u32 rec, u32 desc) {
-  cxx_vcall<void>(c, rec, PREC_SLOT_CLEAN_A);
-  cxx_vcall<void>(c, rec, PREC_SLOT_CLEAN_B);
+  prec_vcall(c, rec, PREC_SLOT_CLEAN_A);
+  prec_vcall(c, rec, PREC_SLOT_CLEAN_B);
   if (!softrec_entry_fits(desc, desc, SDESC_ENTRIES)) return;
   mat4_identity(c, rec + PREC_TRANSFORM);
   mem_store32(rec + REC128_CUT_COUNTER, 1);
@@ -283,7 +283,7 @@ s32 rec128_cut(GuestContext& c, u32 rec, u32 handle, f32 t) {
   } else {
     softpt_link_remove(c, p2, mem_load32(con + SCON_HANDLE));
     soft_dist_bind(c, con, n1, u32(-1), fpu_mul(rest, t));
-    cxx_vcall<void>(c, rec, PREC_SLOT_ATTACH_POINT, n1);
+    prec_vcall(c, rec, PREC_SLOT_ATTACH_POINT, n1);
   }
   if (!(near_second <= limit)) n2 = cut_point(c, rec, p1, m, m_prev);
   if (n2 == 0) {
@@ -296,7 +296,7 @@ s32 rec128_cut(GuestContext& c, u32 rec, u32 handle, f32 t) {
       soft_bind_point(c, x, n2);
       soft_dist_bind(c, x, p2, u32(-1), fpu_mul(rest, fpu_sub(1.0f, t)));
     }
-    cxx_vcall<void>(c, rec, PREC_SLOT_ATTACH_POINT, n2);
+    prec_vcall(c, rec, PREC_SLOT_ATTACH_POINT, n2);
   }
   const s32 id = s32(mem_load32(rec + REC128_CUT_COUNTER));
   if (tube_cut(c, s32(own), id, p1, p1_removed ? 1 : 0, p2, p2_removed ? 1 : 0, n1, n2, t) == 0) return -1;

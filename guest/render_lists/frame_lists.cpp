@@ -275,6 +275,9 @@ GUEST_FUNCTION(dtype_frame_begin, 0x1f2720)
 
 void dtype_forget_frames(GuestContext& c) {
   dtype_lists_reset(c, DTYPE_LISTS);
+  // The nodes the last frame queued count too: no frame's begin has taken them into the mark.
+  const u32 queued = mem_load32(DTYPE_NODE_COUNT);
+  if (mem_load32(DTYPE_NODE_PEAK) < queued) mem_store32(DTYPE_NODE_PEAK, queued);
   mem_store32(DTYPE_NODE_COUNT, 0);
   const u32 lists = std::min(mem_load32(DTYPE_LISTS + DTL_TABLE_PEAK), DTYPE_LIST_MAX);
   for (u32 a = 0; a < DTL_BYTES * lists; a += 4)

@@ -48,11 +48,15 @@ void l1_hand_back(GuestContext& c, u32 slot, u32 m) {
     seq_mover_stop(c, m + SEQL1_MOTION, 0, 0, 0, 0, 1, 1.0f);
     model_obj_set_aux_anim_res(c, model, 0);
   }
-  ps2_invoke<void>(c, mo_vslot(model, MO_SLOT_SAVE_SWITCH), model, (flags >> 3) & 1);
-  model_obj_update_flag_bit2(c, model, 0);
-  // An object without component 2 has no switch to hand back.
-  if (const u32 component = obj_find_component(c, mem_load32(model + MO_OBJECT), COMPONENT_2))
-    rec_comp2_set_b69(c, component + COMP2_RECORD, (flags >> 4) & 1);
+  // A member whose object has no model (the heap gave it none) has no model state to hand
+  // back; a model table without the switch operation keeps no switch.
+  if (model != 0) {
+    mo_vcall(c, model, MO_SLOT_SAVE_SWITCH, (flags >> 3) & 1);
+    model_obj_update_flag_bit2(c, model, 0);
+    // An object without component 2 has no switch to hand back.
+    if (const u32 component = obj_find_component(c, mem_load32(model + MO_OBJECT), COMPONENT_2))
+      rec_comp2_set_b69(c, component + COMP2_RECORD, (flags >> 4) & 1);
+  }
   for (u32 i = 0; i < SEQL1_ATTACH_COUNT; ++i) {
     const u32 e = m + SEQL1_ATTACH + SEQL1_ATTACH_BYTES * i;
     const u32 state = mem_load32(e + ATT_STATE), value = mem_load32(e + ATT_VALUE);
@@ -73,9 +77,9 @@ void l1_hand_back(GuestContext& c, u32 slot, u32 m) {
     }
     obj_vcall<void>(c, node, EFFECT_SLOT_RELEASE);
   }
-  if (flags & SEQL1F_PART) model_obj_remove_named_part(c, model);
+  if ((flags & SEQL1F_PART) && model != 0) model_obj_remove_named_part(c, model);
   const bool found = mem_load32(m + SEQL1_FOUND) != 0;
-  if (!found) model_obj_release_parts(c, model);
+  if (!found && model != 0) model_obj_release_parts(c, model);
   seq_manager_call(c, MGR_L1_RELEASE, mem_load32(m + SEQL1_OBJECT), found ? 1u : 0u);
   mem_store32(m + SEQL1_FOUND, 0);
   mem_store32(m + SEQL1_OBJECT, 0);

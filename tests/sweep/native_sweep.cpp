@@ -26,6 +26,7 @@
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_game_state.h"
 #include "tests/guest/startup/level_menus.h"
+#include "tests/guest/startup/level_models.h"
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_texts.h"
@@ -473,6 +474,8 @@ const std::vector<NativeLevel>& native_levels() {
       {"machines", level_of<level_machines::LevelMachines>(Gif::TO_GS), false, classes_held},
       // The classes level with each scriptable class's object enabled and its frames running.
       {"types", level_of<level_types::LevelTypes>(Gif::TO_GS), true, classes_held},
+      // A scene's list-1 member: a large object the sequencer's host makes.
+      {"models", level_of<level_models::LevelModels>(Gif::TO_GS)},
   };
   return levels;
 }

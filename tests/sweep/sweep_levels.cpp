@@ -10,6 +10,7 @@
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_machines.h"
 #include "tests/guest/startup/level_menus.h"
+#include "tests/guest/startup/level_models.h"
 #include "tests/guest/startup/level_particles.h"
 #include "tests/guest/startup/level_scene_records.h"
 #include "tests/guest/startup/level_scenes.h"
@@ -54,6 +55,7 @@ const std::vector<SweepLevel>& sweep_levels() {
       {"machines",
        [] { return std::make_unique<Swept<level_machines::LevelMachines>>(Gif::TO_GS); }},
       {"types", [] { return std::make_unique<Swept<level_types::LevelTypes>>(Gif::TO_GS); }},
+      {"models", [] { return std::make_unique<Swept<level_models::LevelModels>>(Gif::TO_GS); }},
   };
   return levels;
 }

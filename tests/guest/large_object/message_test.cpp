@@ -186,6 +186,11 @@ TEST_F(LobjMessages, SubCodesGoByTheGamesTable) {
   // A case address the routine does not know is entered as it stands.
   EXPECT_EQ(send(2, {{40, 7}}), 5u);
   EXPECT_EQ(calls_to(OTHER_CASE).at(0).a[0], OBJ);
+  // A table word of 0 (a table the game's data left unfilled) is entered nowhere: nothing.
+  put_u32(LO_MSG_CASES + 28, 0);
+  ops.clear();
+  EXPECT_EQ(send(2, {{40, 7}}), 1u);
+  EXPECT_TRUE(ops.empty());
 }
 
 TEST_F(LobjMessages, TheResetCaseOnlyForItsState) {

@@ -55,6 +55,21 @@ TEST_F(Palette, AnotherFormatChangesNothing) {
   EXPECT_EQ(get_f32(OBJ + DURATION), 0.0f);
 }
 
+// A holder whose Surface was not made (its word +20 is 0), or a Surface without its palette
+// image, has no palette: nothing is copied or set, and nothing is read from the page at 0.
+TEST_F(Palette, AHolderWithoutItsSurfaceOrImageNamesNoPalette) {
+  for (u32 cut : {HOLDER + 20, SURFACE + 96}) {
+    SCOPED_TRACE(cut);
+    put_texture();
+    put_u32(cut, 0);
+    put_u32(OBJ + PALETTE + 40, 0x12345678);
+    put_f32(OBJ + PERIOD, 3.0f);
+    call<void>(PALETTE_COPY, OBJ, 10.0f, 2.0f, 0.0f);
+    EXPECT_EQ(get_u32(OBJ + PALETTE + 40), 0x12345678u);
+    EXPECT_EQ(get_f32(OBJ + PERIOD), 3.0f);
+  }
+}
+
 // A skin holder the directory made of another class (a save object first for the skin's key,
 // here its word +20 naming the palette texture), or one that is no object the directory made,
 // names no Surface: nothing is copied or set, one line.

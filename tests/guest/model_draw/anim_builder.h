@@ -54,6 +54,7 @@ struct Desc {
   std::vector<Set> mask_records;
   std::optional<s8> counters;
   std::vector<u32> attachments;  // offsets of descriptors from the list (0 = after it)
+  std::vector<u32> attachment_words;  // what lies after the list (16 bytes of 0 when none)
   bool block28 = false, block56 = false;
   std::array<f32, 3> box_min{-1, -2, -3}, box_max{1, 2, 3};
   std::vector<s16> s16_values;
@@ -278,11 +279,14 @@ inline Built build(const Desc& s, u32 base) {
   }
   if (!s.attachments.empty()) {
     const u32 n_att = u32(s.attachments.size());
-    out.attachments = w.reserve(4 + 4 * n_att + 16);
+    const u32 after = s.attachment_words.empty() ? 16 : 4 * u32(s.attachment_words.size());
+    out.attachments = w.reserve(4 + 4 * n_att + after);
     w.u32_at(x + 84, out.attachments - x);
     w.u32_at(out.attachments, n_att);
     for (u32 i = 0; i < n_att; ++i)
       w.u32_at(out.attachments + 4 + 4 * i, s.attachments[i] ? s.attachments[i] : 4 + 4 * n_att);
+    for (u32 i = 0; i < s.attachment_words.size(); ++i)
+      w.u32_at(out.attachments + 4 + 4 * n_att + 4 * i, s.attachment_words[i]);
   }
   w.align(16);
   out.bytes = std::move(w.bytes());

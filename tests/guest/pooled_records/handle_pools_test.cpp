@@ -52,6 +52,24 @@ TEST_F(HandlePools, AllocationFreeingAndResolution) {
   EXPECT_EQ(alloc1(), 0x10000);
 }
 
+// A record still active at a reset (a level left while its owner lived) keeps nothing of its
+// build: its next build lists only its new points, and no extra table of the level before.
+TEST_F(HandlePools, TheResetForgetsWhatActiveRecordsWereBuiltOf) {
+  describe(0, {{1, {0, 0, 0, 0}}, {2, {0, 0, -1, 0}}}, 0, {});
+  ASSERT_EQ(call<s32>(ALLOC, 1u, DESC, 0u), 0x10000);
+  ASSERT_EQ(points_of(R1).size(), 2u);
+  put_u32(R1 + PREC_EXTRA_COUNT, 1);
+  put_u32(R1 + PREC_EXTRA_TABLE, DESC);
+  call<void>(0x244a40);
+  EXPECT_EQ(get_u32(R1 + PREC_POINTS), 0u);
+  EXPECT_EQ(get_u32(R1 + PREC_POINT_COUNT), 0u);
+  EXPECT_EQ(get_u32(R1 + PREC_EXTRA_TABLE), 0u);
+  EXPECT_EQ(get_u8(R1 + PREC_BUILT), 0u);
+  describe(0, {{1, {0, 0, 0, 0}}, {2, {0, 0, -1, 0}}}, 0, {});
+  ASSERT_EQ(call<s32>(ALLOC, 1u, DESC, 0u), 0x10000);
+  EXPECT_EQ(points_of(R1).size(), 2u) << "its new points only, the list ending";
+}
+
 TEST_F(HandlePools, StepOrderAndRelaxation) {
   describe(9.8f, {{1, {0, 0, 0, 0}}, {2, {0, 0, -2, 0}}}, 1, dist(1, 2, 1.0f, 0));
   ASSERT_EQ(call<s32>(ALLOC, 0u, DESC, 0u), 0);
@@ -76,6 +94,23 @@ TEST_F(HandlePools, StepOrderAndRelaxation) {
   call<void>(0x244e10, h2, 0x77u);
   call<void>(0x244e10, 0x30000, 0x78u);
   EXPECT_EQ(notified, (std::vector<std::pair<u32, u32>>{{call<u32>(RESOLVE, h2), 0x77}}));
+}
+
+// A table the game's data fills only in part: an operation whose slot holds 0 is left out (the
+// kind-1 records' post-step here, and their two clean-ups before a build), the others run. (A
+// record of no owner has no model to ask for the parts that collide.)
+TEST_F(HandlePools, AnOperationWhoseSlotHoldsNoneIsLeftOut) {
+  put_u32(PREC_VT_704 + PREC_SLOT_POST_STEP, 0);
+  put_u32(PREC_VT_704 + PREC_SLOT_CLEAN_A, 0);
+  put_u32(PREC_VT_704 + PREC_SLOT_CLEAN_B, 0);
+  describe(0, {{1, {0, 0, 0, 0}}}, 0, {});
+  ASSERT_EQ(call<s32>(ALLOC, 1u, DESC, 0u), 0x10000);
+  EXPECT_EQ(get_u8(R1 + PREC_BUILT), 1u) << "built all the same";
+  EXPECT_EQ(points_of(R1).size(), 1u);
+  call<void>(STEP, 0.0f);
+  EXPECT_TRUE(post_steps.empty());
+  call<void>(FREE, 0x10000);
+  EXPECT_EQ(get_u8(R1 + PREC_BUILT), 0u);
 }
 
 TEST_F(HandlePools, FrameMoveCarriesPoints) {

@@ -1003,6 +1003,19 @@ TEST_F(Driver, ListTablesReset) {
   EXPECT_EQ(get_u32(DTYPE_LISTS + 4), 2u);
 }
 
+// A level's leave clears every node its frames queued, the last frame's too (more than any
+// frame's begin saw), and the marks go back to 0.
+TEST_F(Driver, TheLeaveClearsTheNodesOfTheLastFrameToo) {
+  for (u32 a = 0; a < DN_BYTES * 6; a += 4) put_u32(DTYPE_NODES + a, 0x5a5a0000u | a);
+  put_u32(DTYPE_NODE_PEAK, 2);
+  put_u32(DTYPE_NODE_COUNT, 5);
+  dtype_forget_frames(ctx);
+  for (u32 a = 0; a < DN_BYTES * 5; a += 4) ASSERT_EQ(get_u32(DTYPE_NODES + a), 0u) << a;
+  EXPECT_EQ(get_u32(DTYPE_NODES + DN_BYTES * 5), 0x5a5a0000u | (DN_BYTES * 5));  // never queued
+  EXPECT_EQ(get_u32(DTYPE_NODE_PEAK), 0u);
+  EXPECT_EQ(get_u32(DTYPE_NODE_COUNT), 0u);
+}
+
 // The off-screen set's closing type composes the image at the fade level of the screen flash
 // that a script starts (0.2 s): a frame step below 0 or NaN is no time for it, its time and
 // level stand.

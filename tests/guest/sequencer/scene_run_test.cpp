@@ -475,6 +475,33 @@ TEST_F(SceneRun, TeardownRestoresAndResetsLiveList1Members) {
   EXPECT_EQ(get_u32(L1 + SEQL1_OBJECT), 0u);
   EXPECT_EQ(get_u8(L1 + SEQL1_START_POSE), 0u);
   EXPECT_EQ(get_u32(s + SEQSLOT_HEAD_L1), 0u);
+
+  // A model whose table has no switch operation (+108 of 0) is handed back all the same, no
+  // switch called.
+  const u32 s2 = run(1, scene(0, 0, 0));
+  put_u32(MODEL_TABLE + 108, 0);
+  l1_member(s2, L1, SEQL1F_LIVE | SEQL1F_SWITCH);
+  put_u32(L1 + SEQL1_OBJECT, OBJ);
+  put_u32(L1 + SEQL1_MODEL, MODEL);
+  put_u32(L1 + SEQL1_EFFECT, 0);
+  const size_t released = manager_calls(124).size();
+  call<void>(0x1d9b50, s2, 1u);
+  EXPECT_EQ(count(FN + 108), 1u);  // only the first member's
+  ASSERT_EQ(manager_calls(124).size(), released + 1);
+  EXPECT_EQ(manager_calls(124).back().a[1], OBJ);
+  EXPECT_EQ(get_u32(s2 + SEQSLOT_HEAD_L1), 0u);
+
+  // A member whose object has no model (the heap gave none) is handed back without one: no
+  // model call, nothing read at the page at 0, the object released.
+  const u32 s3 = run(2, scene(0, 0, 0));
+  l1_member(s3, L1, SEQL1F_LIVE | SEQL1F_PART);
+  put_u32(L1 + SEQL1_OBJECT, OBJ);
+  put_u32(L1 + SEQL1_MODEL, 0);
+  put_u32(L1 + SEQL1_EFFECT, 0);
+  call<void>(0x1d9b50, s3, 1u);
+  ASSERT_EQ(manager_calls(124).size(), released + 2);
+  EXPECT_EQ(manager_calls(124).back().a[1], OBJ);
+  EXPECT_EQ(get_u32(s3 + SEQSLOT_HEAD_L1), 0u);
 }
 
 TEST_F(SceneRun, StreamRecordsAndTheSync) {

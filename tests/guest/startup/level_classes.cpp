@@ -452,6 +452,37 @@ std::vector<ClassTable> class_tables() {
   return out;
 }
 
+namespace {
+
+// What every large object's life reaches besides its class's table: its per-frame members, its
+// behaviour controller's state machines' tables, the condition trees' cases and the model draw
+// object's detail operations.
+std::vector<std::pair<u32, u32>> large_object_life_words() {
+  std::vector<std::pair<u32, u32>> out;
+  for (auto [member, slot] : {std::pair{LARGE_UPDATE_MEMBER, SLOT_UPDATE}, {LARGE_TICK_MEMBER, SLOT_TICK},
+                              {LARGE_DRAW_MEMBER, SLOT_DRAW}})
+    out.insert(out.end(), {{member, 0}, {member + 4, slot}, {member + 8, MEMBER_TABLE_WORD}});
+  for (u32 i = 0; i < std::size(BASE_RUNNER_OPS); ++i) {
+    out.emplace_back(BASE_RUNNER_TABLE + 8 + 4 * i, BASE_RUNNER_OPS[i]);
+    out.emplace_back(SUB_RUNNER_TABLE + 8 + 4 * i, BASE_RUNNER_OPS[i]);
+    out.emplace_back(CONTROLLER_RUNNER_TABLE + 8 + 4 * i, CONTROLLER_RUNNER_OPS[i]);
+  }
+  for (u32 k = 0; k < std::size(CONDITION_CASES); ++k)
+    out.emplace_back(CONDITION_CASE_TABLE + 4 * k, CONDITION_CASES[k]);
+  for (auto [slot, fn] : MODEL_DRAW_OPS) out.emplace_back(MODEL_DRAW_TABLE + slot, fn);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<u32, u32>> large_object_words() {
+  std::vector<std::pair<u32, u32>> out = large_object_life_words();
+  for (const ClassTable& t : class_tables())
+    if (t.type == LARGE_OBJECT.type)
+      for (auto [slot, fn] : t.slots) out.emplace_back(t.table + slot, fn);
+  return out;
+}
+
 std::vector<GameWord> game_words() {
   std::vector<GameWord> out;
   for (const Table& t : TABLES)
@@ -510,17 +541,7 @@ void LevelClasses::plant_lives() {
   for (auto [member, slot] : virtual_members()) put_words(member, {0, u32(slot), MEMBER_TABLE_WORD});
   for (const GameWord& w : game_words())
     if (get_u32(w.table + w.slot) == 0) put_u32(w.table + w.slot, w.word);
-  for (auto [member, slot] : {std::pair{LARGE_UPDATE_MEMBER, SLOT_UPDATE}, {LARGE_TICK_MEMBER, SLOT_TICK},
-                              {LARGE_DRAW_MEMBER, SLOT_DRAW}})
-    put_words(member, {0, slot, MEMBER_TABLE_WORD});
-  for (u32 i = 0; i < std::size(BASE_RUNNER_OPS); ++i) {
-    put_u32(BASE_RUNNER_TABLE + 8 + 4 * i, BASE_RUNNER_OPS[i]);
-    put_u32(SUB_RUNNER_TABLE + 8 + 4 * i, BASE_RUNNER_OPS[i]);
-    put_u32(CONTROLLER_RUNNER_TABLE + 8 + 4 * i, CONTROLLER_RUNNER_OPS[i]);
-  }
-  for (u32 k = 0; k < std::size(CONDITION_CASES); ++k)
-    put_u32(CONDITION_CASE_TABLE + 4 * k, CONDITION_CASES[k]);
-  for (auto [slot, fn] : MODEL_DRAW_OPS) put_u32(MODEL_DRAW_TABLE + slot, fn);
+  for (auto [at, word] : large_object_life_words()) put_u32(at, word);
   column(COL0_ID);
   column(COL0_NAME);
 }

@@ -65,6 +65,13 @@ struct GameWord {
 };
 std::vector<GameWord> game_words();
 
+// The game data a large object (class 1) reaches as it is made, initialised from its resource,
+// enabled and played, as this level plants it (words by address): its class's table, its
+// per-frame members, its behaviour controller's state machines' tables, the condition trees'
+// cases and the model draw object's detail operations. A level that makes one of its own
+// plants these.
+std::vector<std::pair<u32, u32>> large_object_words();
+
 class LevelClasses : public level_fixture::LevelMachine {
  protected:
   explicit LevelClasses(Gif gif = Gif::NOWHERE) : LevelMachine(gif) {}

@@ -146,44 +146,6 @@ constexpr u32 TYPE_EFFECTS = 1002;
 
 u32 f(f32 v) { return std::bit_cast<u32>(v); }
 
-// A record's words.
-struct Body {
-  std::vector<u32> w;
-  Body& word(u32 v) { return w.push_back(v), *this; }
-  Body& real(f32 v) { return word(f(v)); }
-  Body& vec(f32 x, f32 y, f32 z) { return real(x).real(y).real(z); }
-  Body& quat(f32 x, f32 y, f32 z, f32 q) { return vec(x, y, z).real(q); }
-  // A NUL-terminated text padded to `bytes` (a multiple of 4).
-  Body& text(const std::string& s, u32 bytes) {
-    std::vector<u8> b(bytes, 0);
-    std::memcpy(b.data(), s.data(), std::min<size_t>(s.size(), bytes - 1));
-    for (u32 i = 0; i < bytes; i += 4)
-      word(u32(b[i]) | u32(b[i + 1]) << 8 | u32(b[i + 2]) << 16 | u32(b[i + 3]) << 24);
-    return *this;
-  }
-  // Key counts and keys: scalar keys (ease, duration, value), vector keys (ease, duration, x, y,
-  // z and their tangents) and rotation keys (ease, duration, quaternion and its tangents).
-  Body& scalars(std::initializer_list<std::pair<f32, f32>> keys) {
-    word(u32(keys.size()));
-    for (auto [ms, v] : keys) word(guest::SEQ_EASE_NONE).real(ms).real(v);
-    return *this;
-  }
-  Body& vector_keys(std::initializer_list<std::array<f32, 4>> keys) {
-    for (const auto& k : keys)
-      word(guest::SEQ_EASE_SMOOTH).real(k[0]).vec(k[1], k[2], k[3]).vec(0, 0, 0);
-    return *this;
-  }
-  Body& vectors(std::initializer_list<std::array<f32, 4>> keys) {
-    return word(u32(keys.size())).vector_keys(keys);
-  }
-  Body& rotations(std::initializer_list<std::array<f32, 5>> keys) {
-    word(u32(keys.size()));
-    for (const auto& k : keys)
-      word(guest::SEQ_EASE_NONE).real(k[0]).quat(k[1], k[2], k[3], k[4]).quat(0, 0, 0, 0);
-    return *this;
-  }
-};
-
 }  // namespace
 
 // The scene: its point record (where the scene stands when it is placed by an object's
@@ -279,9 +241,10 @@ std::vector<u8> LevelSceneRecords::held_scene_data() {
   return test::scene_data_file(r, 32, 1, 1);
 }
 
-// The props' animation resource: the statue's one bone, two animations of three keys each (a
+// The props' animation resource (its description, and the resource built of it): the statue's one
+// bone, two animations of three keys each (a
 // turn and a rise), the first with an event and a timed record.
-std::vector<u8> LevelSceneRecords::prop_anim_file() {
+model_test::Desc LevelSceneRecords::prop_anim_desc() {
   model_test::Desc d;
   d.bones = 1;
   d.channels = {model_test::bones_set({0})};  // one channel of the one bone: the mixer's
@@ -298,8 +261,9 @@ std::vector<u8> LevelSceneRecords::prop_anim_file() {
   rise.tracks.push_back(model_test::Track{{{0, 0, 0, 0}, {100, 4000, 0, 0}},
                                           {{0, 0, 0, 0}, {50, 0, 0, 32}, {100, 0, 0, 96}}});
   d.entries = {turn, rise};
-  return model_test::build(d, 0).bytes;
+  return d;
 }
+std::vector<u8> LevelSceneRecords::prop_anim_file() { return model_test::build(prop_anim_desc(), 0).bytes; }
 
 // The scene record after the scenes level's files, the props' definition, and the effects
 // level's effect data in place of the fixture's.

@@ -15,14 +15,59 @@
 // "holder" starts it under its own name and, by its timer, asks its elapsed time and length and
 // resets it.
 #pragma once
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "guest/sequencer/sequencer.h"
+#include "tests/guest/model_draw/anim_builder.h"
 #include "tests/guest/startup/level_scenes.h"
 
 namespace level_scene_records {
 
 using level_fixture::Gif;
+
+// A scene record's words, as the scene levels write them.
+struct Body {
+  std::vector<u32> w;
+  Body& word(u32 v) { return w.push_back(v), *this; }
+  Body& real(f32 v) { return word(std::bit_cast<u32>(v)); }
+  Body& vec(f32 x, f32 y, f32 z) { return real(x).real(y).real(z); }
+  Body& quat(f32 x, f32 y, f32 z, f32 q) { return vec(x, y, z).real(q); }
+  // A NUL-terminated text padded to `bytes` (a multiple of 4).
+  Body& text(const std::string& s, u32 bytes) {
+    std::vector<u8> b(bytes, 0);
+    std::memcpy(b.data(), s.data(), std::min<size_t>(s.size(), bytes - 1));
+    for (u32 i = 0; i < bytes; i += 4)
+      word(u32(b[i]) | u32(b[i + 1]) << 8 | u32(b[i + 2]) << 16 | u32(b[i + 3]) << 24);
+    return *this;
+  }
+  // Key counts and keys: scalar keys (ease, duration, value), vector keys (ease, duration, x, y,
+  // z and their tangents) and rotation keys (ease, duration, quaternion and its tangents).
+  Body& scalars(std::initializer_list<std::pair<f32, f32>> keys) {
+    word(u32(keys.size()));
+    for (auto [ms, v] : keys) word(guest::SEQ_EASE_NONE).real(ms).real(v);
+    return *this;
+  }
+  Body& vector_keys(std::initializer_list<std::array<f32, 4>> keys) {
+    for (const auto& k : keys)
+      word(guest::SEQ_EASE_SMOOTH).real(k[0]).vec(k[1], k[2], k[3]).vec(0, 0, 0);
+    return *this;
+  }
+  Body& vectors(std::initializer_list<std::array<f32, 4>> keys) {
+    return word(u32(keys.size())).vector_keys(keys);
+  }
+  Body& rotations(std::initializer_list<std::array<f32, 5>> keys) {
+    word(u32(keys.size()));
+    for (const auto& k : keys)
+      word(guest::SEQ_EASE_NONE).real(k[0]).quat(k[1], k[2], k[3], k[4]).quat(0, 0, 0, 0);
+    return *this;
+  }
+};
 
 // The scene's number (its group's second key) and its member ids.
 constexpr u32 RECORDS_SCENE = 2;
@@ -46,6 +91,7 @@ class LevelSceneRecords : public level_scenes::LevelScenes {
   static std::vector<u8> scene_data();
   // The animation resource of the list-3 members' definition.
   static std::vector<u8> prop_anim_file();
+  static model_test::Desc prop_anim_desc();
   // The held scene's data.
   static std::vector<u8> held_scene_data();
 

@@ -42,6 +42,7 @@
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_particles.h"
+#include "tests/guest/startup/level_models.h"
 #include "tests/guest/startup/level_scene_records.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_systems.h"
@@ -170,7 +171,7 @@ using Levels = ::testing::Types<
     level_scene_records::LevelSceneRecords, level_texts::LevelTexts, level_systems::LevelSystems,
     level_keyed::LevelKeyed, level_front_end::LevelFrontEnd, level_world::WorldLevel,
     level_menus::LevelMenus, level_game_state::LevelGameState, level_classes::LevelClasses,
-    level_data::LevelData, level_types::LevelTypes>;
+    level_data::LevelData, level_types::LevelTypes, level_models::LevelModels>;
 TYPED_TEST_SUITE(LevelZeroTime, Levels);
 
 // Forty frames of no time of one kind, from where the level is: what it holds stays.
