@@ -27,6 +27,8 @@ using test::Corner, test::FileImage, test::NodeBox, test::WorldBlock, test::Worl
 constexpr u32 RECORDS_AT = 0x100;  // the image's records, right after the header's fields
 constexpr u32 PAGE = 2048, CHUNK = 0x1000, LOGICAL = 0x10000;  // a stream slot holds any block
 constexpr u32 ITEM_ALL = (1u << ITEM_COUNT) - 1;
+// From the vault the hall is not wanted: a camera put there has the hall's block dropped.
+constexpr u32 VAULT_WANTED = ITEM_ALL & ~(1u << HALL);
 constexpr f32 R = test::ROOM_HALF;
 
 constexpr u32 node_key(u32 item, u32 local) { return item << 16 | local; }
@@ -381,7 +383,7 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
   for (u32 i = 0; i < ITEM_COUNT; ++i) {
     const u32 item = items[i];
     w.w32(item + WI_INDEX, i);
-    w.w32(item + WI_WANTED, ITEM_ALL);
+    w.w32(item + WI_WANTED, i == VAULT ? VAULT_WANTED : ITEM_ALL);
     w.w32(item + WI_FOG_INDEX, i == HALL ? HALL_FOG : i == ANNEX ? ANNEX_FOG : 0xffffffff);
     w.w32(item + WI_OVERLAY_INDEX,
           i == HALL ? HALL_OVERLAY : i == ANNEX ? ANNEX_OVERLAY : 0xffffffff);
