@@ -270,8 +270,34 @@ class LevelWorld : public WorldLevel {
 
     expect_props_played();
     expect_animated_props_played();
+    expect_dome_drawn();
     expect_fog_and_overlay_follow_the_camera();
     leave_level();
+  }
+
+  // The camera dome: the world's block loaded and its grid built (the first vertex at the
+  // grid's corner (-r, r), on the cone of height r, transparent, starting a strip), and its set
+  // queued and drawn each frame: its one layer's texture offsets scroll along 45 degrees (u and v
+  // alike), a part of one texture.
+  void expect_dome_drawn() {
+    using namespace guest;
+    const u32 world = get_u32(WORLD_STATE + WS_DATA);
+    EXPECT_GT(get_u32(N_DOME_BLOCK), world) << "a block of the world";
+    EXPECT_EQ(get_u32(N_DOME_BLOCK), get_u32(world + WD_MODULE_N)) << "the world's dome block";
+    EXPECT_EQ(get_u8(N_DOME_PRESENT), 1u);
+    const u32 mesh = get_u32(N_DOME_MESH);
+    ASSERT_NE(mesh, 0u);
+    const f32 r = get_f32(WORLD_STATE + WS_MODULE_N_VALUE);
+    const u32 v = vu1batch_record_addr(ctx, mesh, 0, 0);
+    EXPECT_EQ(get_f32(v + 16 + 12), 0.0f) << "outside the disc";
+    EXPECT_EQ(get_f32(v + 32), -r);
+    EXPECT_EQ(get_f32(v + 32 + 4), r);
+    EXPECT_NEAR(get_f32(v + 32 + 8), r - std::sqrt(2.0f) * r, 1e-3f * r);
+    EXPECT_EQ(get_u32(v + 32 + 12), 0x8000u) << "a new strip";
+    const f32 u_offset = get_f32(N_LAYER_TABLE), v_offset = get_f32(N_LAYER_TABLE + 16);
+    EXPECT_NE(u_offset, 0.0f) << "scrolled";
+    EXPECT_NEAR(u_offset, v_offset, 1e-5f);
+    EXPECT_LT(std::fabs(u_offset), 1.0f);
   }
 
   // The cameras put in each item in turn, as a scene puts them in an item (every camera set's
