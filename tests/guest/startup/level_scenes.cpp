@@ -61,6 +61,17 @@ constexpr u32 RT_LIBRARY_TAG = 0x3828b0, RT_FMT_BAD_TAG = 0x3828c0, RT_FMT_BAD_V
               RT_FINISHED_FUNCTION = 0x3828a8;
 constexpr u32 RT_OWNER_FUNCTIONS[4] = {0x382888, 0x382890, 0x382898, 0x3828a0};
 constexpr const char* CUE_FUNCTIONS[4] = {"OnCue0", "OnCue1", "OnCue2", "OnCue3"};
+// The game's trigger commands the routine's other tracks test (installed by the start mode) and
+// the cases of the comparisons' tables (their operators in the order less, less or equal, equal,
+// not equal, greater or equal, greater).
+constexpr u32 TRIG_PARTICIPANT_HEALTH = 0x1003, TRIG_PLAYER_HEALTH = 0x1004,
+              TRIG_PARTICIPANT_STATE = 0x1005, TRIG_PLAYER_ACTIVE = 0x1006,
+              TRIG_GROUP_TALLY = 0x2005, TRIG_PLAYER_ACTIVE_2 = 0x2007, TRIG_PLAYER_SOUND = 0x3004;
+constexpr u32 CMP_EQ = 2, CMP_GE = 4;
+constexpr u32 EXPECT_ACTIVE = 2, EXPECT_INACTIVE = 3;
+constexpr u32 RT_FLOAT_CASES = 0x382940, RT_INT_CASES = 0x382960;
+constexpr u32 RT_FLOAT_CASE_ADDRS[6] = {0x246d30, 0x246d48, 0x246d60, 0x246d78, 0x246d90, 0x246da8};
+constexpr u32 RT_INT_CASE_ADDRS[6] = {0x246e00, 0x246e10, 0x246e20, 0x246e30, 0x246e40, 0x246e50};
 // The application's world start at a level start (its table's slot +24), and the stand-in for
 // it below the program.
 constexpr u32 APP_WORLD_START_SLOT = 24, WORLD_START = 0x000e2600;
@@ -110,13 +121,25 @@ void LevelScenes::more_level_files(std::vector<std::string>& files,
   const s32 font = add("LEVELS/FONT3.FNT", test::glyph_font_file(GLYPH, 8));
   using test::RoutineCommand;
   const RoutineCommand always{RT_WAIT, 0, {f(0.0f), f(0.0f)}};
+  // Behind the track of the wait, tracks whose fire conditions are the game's: the health of
+  // actor 0 (the owner, no object of health) and of player 0 (none), actor 0's participant state,
+  // player 0 active; each calls OnCue2. Last, player 0 inactive calls OnCue1, armed again only
+  // while player 0 is active: it fires once. The idle action tests the group tally; the continue
+  // command is the player sound on player 0, an action done at once.
+  const RoutineCommand never_cue{RT_CALL_OWNER, 0, {2}};
+  const RoutineCommand not_rearmed{TRIG_PLAYER_ACTIVE_2, 0, {0, EXPECT_ACTIVE}};
   const s32 routines = add(
       "LEVELS/TRIGGERS.LIB",
-      test::routine_library_file({{ROUTINE_ID,
-                                   {{always, {RT_WAIT, 0, {f(ROUTINE_WAIT), f(ROUTINE_WAIT)}},
-                                     {RT_CALL_OWNER, 0, {0}}}},
-                                   always,
-                                   always}}));
+      test::routine_library_file(
+          {{ROUTINE_ID,
+            {{always, {RT_WAIT, 0, {f(ROUTINE_WAIT), f(ROUTINE_WAIT)}}, {RT_CALL_OWNER, 0, {0}}},
+             {always, {TRIG_PARTICIPANT_HEALTH, 0, {0, CMP_GE, f(0.5f)}}, never_cue},
+             {always, {TRIG_PLAYER_HEALTH, 0, {0, CMP_GE, f(0.5f)}}, never_cue},
+             {always, {TRIG_PARTICIPANT_STATE, 0, {0, CMP_EQ, 1}}, never_cue},
+             {always, {TRIG_PLAYER_ACTIVE, 0, {0, EXPECT_ACTIVE}}, never_cue},
+             {not_rearmed, {TRIG_PLAYER_ACTIVE, 0, {0, EXPECT_INACTIVE}}, {RT_CALL_OWNER, 0, {1}}}},
+            {TRIG_GROUP_TALLY, 0, {CMP_GE, 0}},
+            {TRIG_PLAYER_SOUND, 0, {0, level_fixture::BANK, SCENE_EVENT}}}}));
   groups.push_back({SCENES_KIND, 0, {{TYPE_SCENE, scene}}});
   groups.push_back({SCENES_KIND, 1, {{TYPE_SCENE_FILE, descriptor}, {TYPE_TIME, captions}}});
   groups.push_back({TRIGGERS_KIND, 0, {{TYPE_ROUTINES, routines}}});
@@ -138,8 +161,8 @@ void LevelScenes::more_level_files(std::vector<std::string>& files,
 //   table of operations; the scene stream's default name and
 //   format;
 // - the routine player's handler table (its 25 command types, the four it serves itself with
-//   their handlers), the libraries' tag and log lines, and the names of the owner's four cue
-//   functions and of its notice;
+//   their handlers), the cases its comparisons' tables name, the libraries' tag and log lines,
+//   and the names of the owner's four cue functions and of its notice;
 // - the text's two scales, floats of the executable's data (1.0 stands in for them);
 // - the names of the natives the script imports;
 // - the application's world start (its table's slot +24, which no document gives): this level's
@@ -194,6 +217,10 @@ void LevelScenes::more_game_data() {
   put_string(RT_FMT_BAD_TAG, "routine library: bad tag\n");
   put_string(RT_FMT_BAD_VERSION, "routine library: bad version\n");
   put_string(RT_FINISHED_FUNCTION, "OnDone");
+  for (u32 i = 0; i < 6; ++i) {
+    put_u32(RT_FLOAT_CASES + 4 * i, RT_FLOAT_CASE_ADDRS[i]);
+    put_u32(RT_INT_CASES + 4 * i, RT_INT_CASE_ADDRS[i]);
+  }
   for (u32 i = 0; i < 4; ++i) put_string(RT_OWNER_FUNCTIONS[i], CUE_FUNCTIONS[i]);
   put_f32(TEXT_SCALE_X, 1.0f);
   put_f32(TEXT_SCALE_Y, 1.0f);
@@ -234,13 +261,15 @@ void LevelScenes::more_script(test::ScriptImageDesc& desc) {
                           .push(0).op(Op::PUSHTHIS).push(0).push(0).push(0).push(0)
                           .native(Op::CALLN, "SceneStart", 6)
                           .op(Op::STORE, STARTED_GLOBAL, test::GLOBAL)
-                          .push(ROUTINE_ID).op(Op::PUSHTHIS).push(0).push(0).push(0).push(0)
+                          .push(ROUTINE_ID).op(Op::PUSHTHIS).op(Op::PUSHTHIS).push(0).push(0).push(0)
                           .native(Op::CALLN, "RequestSubmit", 6)
-                          .ret(1, 0)},
-       {CUE_FUNCTIONS[0], test::ScriptCode()
-                              .op(Op::LOAD, CUE_GLOBAL, test::GLOBAL).op(Op::INC)
-                              .op(Op::STORE, CUE_GLOBAL, test::GLOBAL)
-                              .ret(1, 0)}});
+                          .ret(1, 0)}});
+  for (u32 i = 0; i < 3; ++i)
+    sequences.states.back().push_back({CUE_FUNCTIONS[i], test::ScriptCode()
+                                                             .op(Op::LOAD, CUE_GLOBALS[i], test::GLOBAL)
+                                                             .op(Op::INC)
+                                                             .op(Op::STORE, CUE_GLOBALS[i], test::GLOBAL)
+                                                             .ret(1, 0)});
   const u32 scenes_class = u32(desc.classes.size()) + 1;
   test::ScriptClassDesc scenes{"Scenes", SCENE_PLAYER_CLASS, 0, {}, {"SelectScene", "Play"}};
   scenes.states.push_back({{"LevelStart", test::ScriptCode()

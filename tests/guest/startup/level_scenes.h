@@ -4,7 +4,7 @@
 // names the file SCENE_FILE below the data root, read into the sequencer's lent buffer) with a
 // time record (type 5000: a caption table) drawn in font 3 (group (21, 4)); and a routine library
 // (type 9000, the trigger definitions of group (16, 0)) whose routine the script submits, its
-// track calling back the script's OnCue0. Before the play phase the front end's start mode has
+// tracks calling back the script's OnCue0 on a wait and OnCue1 on the game's trigger conditions. Before the play phase the front end's start mode has
 // named the sequencer's host and installed the game's routine handlers, as it does before any
 // level.
 #pragma once
@@ -28,9 +28,11 @@ constexpr const char* SCENE_FILE = "LEVELS/SC01.SCN";
 constexpr f32 FILE_WAIT_MS = 10000.0f;
 extern const std::u16string CAPTION_LINE;
 constexpr char GLYPH = 'C';
-// The routine: its id, and the script's global that its track's calls of OnCue0 count; the
-// track fires on a random wait of ROUTINE_WAIT seconds (its least and its most).
-constexpr u32 ROUTINE_ID = 7, CUE_GLOBAL = 20;
+// The routine: its id, and the script's globals that its tracks' calls of OnCue0, OnCue1 and
+// OnCue2 count; the first track fires on a random wait of ROUTINE_WAIT seconds (its least and
+// its most), the others on the game's trigger conditions (level_scenes.cpp).
+constexpr u32 ROUTINE_ID = 7, CUE_GLOBAL = 20, CUE1_GLOBAL = 28, CUE2_GLOBAL = 32;
+constexpr u32 CUE_GLOBALS[3] = {CUE_GLOBAL, CUE1_GLOBAL, CUE2_GLOBAL};
 constexpr f32 ROUTINE_WAIT = 0.05f;
 // The script's global that keeps SceneStart's answer.
 constexpr u32 STARTED_GLOBAL = 24;

@@ -72,8 +72,11 @@ class LevelScenesTest : public LevelScenes {
     ASSERT_EQ(get_u32(TEXT_STATE + TLS_LINE_COUNT), 1u);
     EXPECT_EQ(get_u32(text_line(TEXT_STATE, 0) + TL_START), caption);
     EXPECT_EQ(get_u32(text_line(TEXT_STATE, 0) + TL_WIDTH), 8 * u32(CAPTION_LINE.size()));
-    // The routine ran: its track called OnCue0.
+    // The routine ran: its track called OnCue0; of the game's trigger conditions only player 0
+    // inactive held (the level has no player), and its track, not armed again, fired once.
     EXPECT_GE(global(CUE_GLOBAL), 1u);
+    EXPECT_EQ(global(CUE1_GLOBAL), 1u) << "player 0 inactive, once";
+    EXPECT_EQ(global(CUE2_GLOBAL), 0u) << "no other trigger condition held";
   }
 };
 

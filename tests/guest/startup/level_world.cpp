@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "guest/display/display.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/render/render.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/script_types_3/script_types_3.h"
@@ -27,6 +29,8 @@ using test::Corner, test::FileImage, test::NodeBox, test::WorldBlock, test::Worl
 constexpr u32 RECORDS_AT = 0x100;  // the image's records, right after the header's fields
 constexpr u32 PAGE = 2048, CHUNK = 0x1000, LOGICAL = 0x10000;  // a stream slot holds any block
 constexpr u32 ITEM_ALL = (1u << ITEM_COUNT) - 1;
+// From the vault the hall is not wanted: a camera put there has the hall's block dropped.
+constexpr u32 VAULT_WANTED = ITEM_ALL & ~(1u << HALL);
 constexpr f32 R = test::ROOM_HALF;
 
 constexpr u32 node_key(u32 item, u32 local) { return item << 16 | local; }
@@ -381,7 +385,7 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
   for (u32 i = 0; i < ITEM_COUNT; ++i) {
     const u32 item = items[i];
     w.w32(item + WI_INDEX, i);
-    w.w32(item + WI_WANTED, ITEM_ALL);
+    w.w32(item + WI_WANTED, i == VAULT ? VAULT_WANTED : ITEM_ALL);
     w.w32(item + WI_FOG_INDEX, i == HALL ? HALL_FOG : i == ANNEX ? ANNEX_FOG : 0xffffffff);
     w.w32(item + WI_OVERLAY_INDEX,
           i == HALL ? HALL_OVERLAY : i == ANNEX ? ANNEX_OVERLAY : 0xffffffff);
@@ -458,6 +462,26 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
     w.w32(WD_ENV, env);
   }
   crate(w);
+  // The camera dome: one set of one batch of the dome's draw type, drawn by its node draw, whose
+  // layer table enables its first layer, of the material DOME_MATERIAL.
+  {
+    const u32 block = w.alloc(4 + DSET_BYTES), batch = w.alloc(DB_BYTES);
+    const u32 layers = w.alloc(DLAYER_BYTES * DLAYER_COUNT);
+    w.w32(block, 1);
+    w.w32(block + 4 + DBS_COUNT, 1);
+    w.w32(block + 4 + DSET_BATCHES, batch);
+    w.w16(batch + DB_TYPE, u16(DOME_DRAW_TYPE));
+    w.w32(batch + DB_NODE_DRAW, DOME_NODE_DRAW);
+    w.w32(batch + DB_DATA, layers);
+    w.w32(layers + DLAYER_ENABLED, 1);
+    w.w32(layers + DLAYER_MATERIAL, DOME_MATERIAL);
+    w.f32w(layers + DLAYER_SIZE, DOME_LAYER_SIZE);
+    w.f32w(layers + DLAYER_SPEED, DOME_LAYER_SPEED);
+    w.f32w(layers + DLAYER_DIRECTION, DOME_LAYER_DIRECTION);
+    w.f32w(layers + DLAYER_SCALE_U, 1.0f);
+    w.f32w(layers + DLAYER_SCALE_V, 1.0f);
+    w.w32(WD_MODULE_N, block);
+  }
   std::vector<std::pair<u32, u32>> sources;
   for (const BlockPlace& b : blocks) sources.emplace_back(b.offset, b.bytes);
   w.sources(sources);
@@ -597,7 +621,9 @@ void WorldLevel::more_level_files(std::vector<std::string>& files,
 //   table's invoke (one of the shared invoker's entries); the slots of its table of virtual
 //   operations the level reaches, as the animated props' test plants them (notify, entered and
 //   leaving the game and init hook nothing of their own; its message handler, enable override,
-//   is-enabled and apply-definition) and its listener's event operation.
+//   is-enabled and apply-definition) and its listener's event operation;
+// - the camera dome grid's columns and rows (two floats of the game's data): 16 and 16, whose
+//   2 (16 + 1) 16 vertices fill the dome mesh.
 void WorldLevel::more_game_data() {
   using namespace guest;
   constexpr u32 RETURN_VOID = 0x1247b0, IS_ENABLED = 0x23d440, LINKED_NOTIFY = 0x237770;
@@ -646,6 +672,8 @@ void WorldLevel::more_game_data() {
   put_words(STB1_ELEMENT_VECTORS + 16, {0, SLOT_POSE, GOBJ_VTABLE});
   put_words(STB1_VOLUME_FLOATS_A, {0, SLOT_DRAW, GOBJ_VTABLE});
   put_string(0x383170, "FxrBFlag");
+  put_f32(N_GRID_U, DOME_GRID_COLUMNS);
+  put_f32(N_GRID_V, DOME_GRID_ROWS);
   kind_game_data();
 }
 

@@ -73,6 +73,15 @@ constexpr u8 VAULT_GROUND_COLOUR[3] = {200, 90, 160};
 // Where each item's triangle lies (its collision root's box), across the shot's path.
 constexpr f32 ANNEX_Y[2] = {-0.18f, 1.0f}, VAULT_Y[2] = {-6.0f, -0.32f};
 
+// ---- the camera dome: one set whose first layer is enabled ----
+// Its batch's draw type and node draw (the dome's), its layer's material key, size, scroll speed
+// and direction; the dome grid's columns and rows (game data: 2 (columns + 1) rows fill the 544
+// vertices of its mesh).
+constexpr u32 DOME_DRAW_TYPE = 0x9010, DOME_NODE_DRAW = 0x262140;
+constexpr u32 DOME_MATERIAL = TEX_WALL;
+constexpr f32 DOME_LAYER_SIZE = 200.0f, DOME_LAYER_SPEED = 0.5f, DOME_LAYER_DIRECTION = 45.0f;
+constexpr f32 DOME_GRID_COLUMNS = 16.0f, DOME_GRID_ROWS = 16.0f;
+
 // ---- the world props (ScriptType35) of the hall: the placed instances "crate" and "chest" ----
 // Their model record (the world's one) has two parts, the base and the lid on it, and two
 // animation segments: "lift" (the lid rises CRATE_LIFT over 1000 ms) and "rest" (ends at

@@ -270,14 +270,42 @@ class LevelWorld : public WorldLevel {
 
     expect_props_played();
     expect_animated_props_played();
+    expect_dome_drawn();
     expect_fog_and_overlay_follow_the_camera();
     leave_level();
+  }
+
+  // The camera dome: the world's block loaded and its grid built (the first vertex at the
+  // grid's corner (-r, r), on the cone of height r, transparent, starting a strip), and its set
+  // queued and drawn each frame: its one layer's texture offsets scroll along 45 degrees (u and v
+  // alike), a part of one texture.
+  void expect_dome_drawn() {
+    using namespace guest;
+    const u32 world = get_u32(WORLD_STATE + WS_DATA);
+    EXPECT_GT(get_u32(N_DOME_BLOCK), world) << "a block of the world";
+    EXPECT_EQ(get_u32(N_DOME_BLOCK), get_u32(world + WD_MODULE_N)) << "the world's dome block";
+    EXPECT_EQ(get_u8(N_DOME_PRESENT), 1u);
+    const u32 mesh = get_u32(N_DOME_MESH);
+    ASSERT_NE(mesh, 0u);
+    const f32 r = get_f32(WORLD_STATE + WS_MODULE_N_VALUE);
+    const u32 v = vu1batch_record_addr(ctx, mesh, 0, 0);
+    EXPECT_EQ(get_f32(v + 16 + 12), 0.0f) << "outside the disc";
+    EXPECT_EQ(get_f32(v + 32), -r);
+    EXPECT_EQ(get_f32(v + 32 + 4), r);
+    EXPECT_NEAR(get_f32(v + 32 + 8), r - std::sqrt(2.0f) * r, 1e-3f * r);
+    EXPECT_EQ(get_u32(v + 32 + 12), 0x8000u) << "a new strip";
+    const f32 u_offset = get_f32(N_LAYER_TABLE), v_offset = get_f32(N_LAYER_TABLE + 16);
+    EXPECT_NE(u_offset, 0.0f) << "scrolled";
+    EXPECT_NEAR(u_offset, v_offset, 1e-5f);
+    EXPECT_LT(std::fabs(u_offset), 1.0f);
   }
 
   // The cameras put in each item in turn, as a scene puts them in an item (every camera set's
   // world item), two frames each: in the annex its fog entry 0 and overlay entry 1 are applied;
   // the vault names none (the fog stays as it was, the overlay is off); back in the hall its own
-  // entries are applied again.
+  // entries are applied again. The vault does not want the hall: there the hall's block is
+  // dropped (its item absent, no longer resident), and back in the hall it is read again, the
+  // hall present once more a few frames later.
   void expect_fog_and_overlay_follow_the_camera() {
     using namespace guest;
     struct Case {
@@ -286,13 +314,20 @@ class LevelWorld : public WorldLevel {
       u32 fog_colour;
       bool overlay;
       u32 overlay_colour;
+      s32 hall_state;
     };
     const Case cases[] = {{ANNEX, ANNEX_FOG, ANNEX_FOG_MODE, ANNEX_FOG_VALUE_B, ANNEX_FOG_COLOUR_A,
-                           true, ANNEX_OVERLAY_COLOUR},
+                           true, ANNEX_OVERLAY_COLOUR, WSTR_ITEM_PRESENT},
                           {VAULT, ANNEX_FOG, ANNEX_FOG_MODE, ANNEX_FOG_VALUE_B, ANNEX_FOG_COLOUR_A,
-                           false, 0},
+                           false, 0, WSTR_ITEM_ABSENT},
                           {HALL, HALL_FOG, HALL_FOG_MODE, HALL_FOG_VALUE_B, HALL_FOG_COLOUR_A,
-                           true, HALL_OVERLAY_COLOUR}};
+                           true, HALL_OVERLAY_COLOUR, WSTR_ITEM_LOADING}};
+    const auto hall_state = [this] {
+      return s32(get_u32(WORLD_STREAM + WSTR_ITEMS + HALL * WSI_BYTES + WSI_STATE));
+    };
+    const auto hall_resident = [this] {
+      return (get_u32(WORLD_STREAM + WSTR_RESIDENT) >> HALL & 1) != 0;
+    };
     for (const Case& k : cases) {
       SCOPED_TRACE(testing::Message() << "the camera in item " << k.item);
       seqhost_cams_world_item(ctx, 0, s32(k.item));
@@ -302,6 +337,8 @@ class LevelWorld : public WorldLevel {
       ASSERT_TRUE(ran) << err;
       EXPECT_EQ(level_fixture::LevelMachine::lines_with(err, "[world]"), 0u) << err;
       EXPECT_EQ(get_u32(objslot_get(ctx, 0) + PCS_WORLD_ITEM), k.item) << "it stayed there";
+      EXPECT_EQ(hall_state(), k.hall_state);
+      EXPECT_EQ(hall_resident(), k.hall_state == WSTR_ITEM_PRESENT);
       EXPECT_EQ(get_u32(WORLD_STATE + WS_FOG_CURRENT), k.fog);
       EXPECT_EQ(get_u32(FOG_MODE), k.fog_mode & 0xffff);
       EXPECT_EQ(get_f32(FOG_DENSITY), k.density);
@@ -313,6 +350,9 @@ class LevelWorld : public WorldLevel {
       EXPECT_EQ(get_u8(FXR_FILTER_GREEN), k.overlay_colour >> 8 & 0xff);
       EXPECT_EQ(get_u8(FXR_FILTER_BLUE), k.overlay_colour >> 16 & 0xff);
     }
+    for (int f = 0; f < 16 && hall_state() != WSTR_ITEM_PRESENT; ++f) ASSERT_TRUE(frames(1));
+    EXPECT_TRUE(hall_resident()) << "the hall's block read again";
+    EXPECT_EQ(hall_state(), WSTR_ITEM_PRESENT);
   }
 
   // The ground under (x, y) as the height grid's samples give it, the cell held to the grid.
