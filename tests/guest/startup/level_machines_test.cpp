@@ -123,9 +123,11 @@ TEST_F(LevelMachinesTest, TheObjectsMachinesAreBuiltAndRunAsTheirFilesSay) {
     // transitions chose (the one entered at the next frame's start).
     const std::vector<std::string> states = walk(m, FRAMES - 1);
     for (size_t f = 0; f < states.size(); ++f)
-      for (const MachineState& x : main_machines()[m])
-        if (x.name == states[f])
+      for (const MachineState& x : main_machines()[m]) {
+        if (x.name == states[f]) {
           EXPECT_EQ(sub_tables[type][f], params_table(sub_of(type, x.kind))) << "frame " << f;
+        }
+      }
   }
   // The clip-marking sub-state marks its record as it is entered: the records of the
   // sub-machines of the main states gone through are marked, the others not.
