@@ -601,4 +601,19 @@ void LevelClasses::more_script(test::ScriptImageDesc& desc) {
   }
 }
 
+u32 LevelClasses::script_instance(const std::string& name) {
+  const u32 table = get_u32(guest::SCRIPT_STATICS);
+  const u32 hash = test::script_hash(name);
+  for (u32 i = 0; i < get_u32(table); ++i) {
+    const u32 p = get_u32(table + 4 + 4 * i);
+    if (get_u32(p + guest::SINST_NAME_ID) == hash) return p;
+  }
+  return 0;
+}
+
+u32 LevelClasses::object_of(u32 type) {
+  const u32 inst = script_instance(instance_name(type));
+  return inst == 0 ? 0 : get_u32(inst + guest::SINST_NATIVE);
+}
+
 }  // namespace level_classes

@@ -82,6 +82,11 @@ class LevelClasses : public level_fixture::LevelMachine {
                         std::vector<test::DirGroup>& groups) override;
   u32 pool_capacity(u32 k) const override;
 
+  // The loaded script's static instance named `name`, or 0.
+  u32 script_instance(const std::string& name);
+  // The object of the static instance of class `type`, or 0.
+  u32 object_of(u32 type);
+
  private:
   void plant_lives();
   // The hash of the column whose name the game's data holds at `at` (a name of our own, planted

@@ -22,16 +22,6 @@ namespace gs = guest::startup;
 
 class LevelClassesTest : public LevelClasses {
  protected:
-  // The loaded script's static instance named `name`, or 0.
-  u32 instance(const std::string& name) {
-    const u32 table = get_u32(guest::SCRIPT_STATICS);
-    const u32 hash = test::script_hash(name);
-    for (u32 i = 0; i < get_u32(table); ++i) {
-      const u32 p = get_u32(table + 4 + 4 * i);
-      if (get_u32(p + guest::SINST_NAME_ID) == hash) return p;
-    }
-    return 0;
-  }
   bool listed(u32 object) {
     u32 n = 0;
     for (u32 o = get_u32(gs::G_OBJLIST_HEAD); o != 0 && n < 4096; o = get_u32(o + gs::OBJ_NEXT), ++n)
@@ -70,7 +60,7 @@ TEST_F(LevelClassesTest, EveryClassHasItsObjectBoundAsTheLoadMakesIt) {
     ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded";
     for (const LevelClass& k : level_classes()) {
       SCOPED_TRACE(entry_name(k.type));
-      const u32 inst = instance(instance_name(k.type));
+      const u32 inst = script_instance(instance_name(k.type));
       ASSERT_NE(inst, 0u);
       const u32 object = get_u32(inst + guest::SINST_NATIVE);
       ASSERT_NE(object, 0u);
@@ -99,7 +89,7 @@ TEST_F(LevelClassesTest, TheLargeObjectsFamilyIsInitialisedAndEnabled) {
     played();
     for (u32 type : living_classes()) {
       SCOPED_TRACE(entry_name(type));
-      const u32 inst = instance(instance_name(type));
+      const u32 inst = script_instance(instance_name(type));
       ASSERT_NE(inst, 0u);
       const u32 object = get_u32(inst + guest::SINST_NATIVE);
       ASSERT_NE(object, 0u);
@@ -118,7 +108,7 @@ TEST_F(LevelClassesTest, TheFixturesStatueIsStillDefinedAndEnabled) {
   enter_level();
   ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded";
   played();
-  const u32 inst = instance("statue");
+  const u32 inst = script_instance("statue");
   ASSERT_NE(inst, 0u);
   const u32 statue = get_u32(inst + guest::SINST_NATIVE);
   ASSERT_NE(statue, 0u);
@@ -155,7 +145,7 @@ TEST_F(LevelClassesWithoutResources, TheFamilyIsLeftUnmadeAndTheLevelPlays) {
     EXPECT_EQ(lines_with(err, "[io]"), 0u) << err;
     for (u32 type : living_classes()) {
       SCOPED_TRACE(entry_name(type));
-      const u32 object = get_u32(instance(instance_name(type)) + guest::SINST_NATIVE);
+      const u32 object = get_u32(script_instance(instance_name(type)) + guest::SINST_NATIVE);
       ASSERT_NE(object, 0u);
       EXPECT_TRUE(guest::lobj_unmade(object));
       EXPECT_NE(get_u32(object + guest::LO_DEFINITION), 0u) << "its definition record found";

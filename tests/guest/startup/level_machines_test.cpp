@@ -24,16 +24,6 @@ constexpr u32 CLIP_MARK_KIND = 12;  // the sub-machines' kind of the clip-markin
 
 class LevelMachinesTest : public LevelMachines {
  protected:
-  // The object of the living class `type`'s instance, or 0.
-  u32 object_of(u32 type) {
-    const u32 table = get_u32(guest::SCRIPT_STATICS);
-    const u32 hash = test::script_hash(level_classes::instance_name(type));
-    for (u32 i = 0; i < get_u32(table); ++i) {
-      const u32 p = get_u32(table + 4 + 4 * i);
-      if (get_u32(p + guest::SINST_NAME_ID) == hash) return get_u32(p + guest::SINST_NATIVE);
-    }
-    return 0;
-  }
   u32 runner_at(u32 o) {
     const u32 ctl = o != 0 ? get_u32(o + sh::LOBJ_CONTROLLER) : 0;
     return ctl != 0 ? ctl + sh::BCTL_RUNNER : 0;

@@ -15,23 +15,7 @@ namespace {
 
 constexpr u32 WORLD_PROP = 35, AREA = 29;
 
-class LevelTypesTest : public LevelTypes {
- protected:
-  u32 object_of(u32 type) {
-    const u32 inst = instance(level_classes::instance_name(type));
-    return inst == 0 ? 0 : get_u32(inst + guest::SINST_NATIVE);
-  }
-  // The loaded script's static instance named `name`, or 0.
-  u32 instance(const std::string& name) {
-    const u32 table = get_u32(guest::SCRIPT_STATICS);
-    const u32 hash = test::script_hash(name);
-    for (u32 i = 0; i < get_u32(table); ++i) {
-      const u32 p = get_u32(table + 4 + 4 * i);
-      if (get_u32(p + guest::SINST_NAME_ID) == hash) return p;
-    }
-    return 0;
-  }
-};
+class LevelTypesTest : public LevelTypes {};
 
 TEST_F(LevelTypesTest, EachSwitchedClassIsEnabledByItsScript) {
   boot();
