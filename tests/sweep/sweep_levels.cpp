@@ -7,6 +7,7 @@
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
+#include "tests/guest/startup/level_lives.h"
 #include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_particles.h"
 #include "tests/guest/startup/level_scene_records.h"
@@ -45,6 +46,7 @@ const std::vector<SweepLevel>& sweep_levels() {
        [] { return std::make_unique<Swept<level_systems::LevelSystems>>(Gif::TO_GS); }},
       {"classes", [] { return std::make_unique<Swept<level_classes::LevelClasses>>(Gif::TO_GS); }},
       {"data", [] { return std::make_unique<Swept<level_data::LevelData>>(Gif::TO_GS); }},
+      {"lives", [] { return std::make_unique<Swept<level_lives::LevelLives>>(Gif::TO_GS); }},
   };
   return levels;
 }
