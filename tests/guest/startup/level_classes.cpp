@@ -247,6 +247,14 @@ std::vector<std::pair<u32, u32>> method_members() {
   return out;
 }
 
+u32 method_name_at(u32 type, u32 routine) {
+  const Life* l = life_of(type);
+  const std::vector<u32> s = selected(binder_of(type));
+  for (u32 k = 0; l != nullptr && k < s.size(); ++k)
+    if (s[k] == routine && k != enable_registration(type)) return l->names[k];
+  return 0;
+}
+
 std::vector<u32> living_classes() {
   std::vector<u32> out;
   for (const Life& l : LIVES) out.push_back(l.type);

@@ -1,5 +1,6 @@
 #include "tests/guest/startup/level_lives.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,9 +13,23 @@ using test::Op;
 
 namespace {
 
-// The message natives the script imports, by the addresses of their names (the names are our
-// own): a record to one object, an amount to one object.
-const std::pair<u32, const char*> NATIVE_NAMES[] = {{0x372a70, "RecordTo"}, {0x372a90, "AmountTo"}};
+// The natives the script imports, by the addresses of their names (the names are our own): a
+// record to one object, a record to the objects in a box, an amount to one object, a one-shot
+// timer on the caller.
+const std::pair<u32, const char*> NATIVE_NAMES[] = {
+    {0x372a70, "RecordTo"}, {0x372a30, "RecordInBox"}, {0x372a90, "AmountTo"},
+    {0x3724a8, "TimerOnce"}};
+// The one-shot timer's step and its expiry message's dispatch, which resumes the waiting script
+// (as the systems level plants them); the bytes the script keeps while it waits.
+constexpr u32 TIMER_ONCE_TABLE = 0x394cb0, TIMER_ONCE_STEP = 0x1aa660;
+constexpr u32 EXPIRY_MESSAGE = 0x3953f0, DISPATCH_RESUME = 0x236a00;
+constexpr u32 SUSPEND_BYTES = 256;
+// The large object's death native (its death operation, then the event log's entry), and the
+// name (our own) of the method whose member selects it.
+constexpr u32 DEATH_NATIVE = 0x1791d0;
+constexpr const char* DIE = "Die";
+// The body pool's capacity (the level record's third): room for every living object's body.
+constexpr u32 BODY_POOL = 2, BODIES = 16;
 
 // A hit lands through the object's damage operation (+152), whose answer is the health it took,
 // and a kill calls its death operation (+160): the large object's own (lobj_apply_damage,
@@ -32,17 +47,35 @@ u32 table_of(u32 type) {
   return 0;
 }
 
-// The script of the instance "lives": the record to each living object (either side passes) and
-// the amount to each. `refs` are the living objects' instance references.
-test::ScriptCode lives_start(const std::vector<u32>& refs) {
+bool in(const std::vector<u32>& types, u32 type) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+struct Target {
+  u32 type, ref, cls;  // its class, its instance's reference, its script class
+};
+
+// The script of the instance "lives" (the rule of level_lives.h); either side passes the hits.
+test::ScriptCode lives_start(const std::vector<Target>& targets) {
   test::ScriptCode c;
-  for (u32 ref : refs)
-    c.op(Op::PUSHTHIS).push(ref).push(u32(HIT_RECORD)).push(1).push(1).native(Op::CALLN, "RecordTo", 5);
-  for (u32 ref : refs) c.op(Op::PUSHTHIS).push(ref).push(u32(AMOUNT)).native(Op::CALLN, "AmountTo", 3);
+  for (const Target& t : targets)
+    if (in(hit_at_start(), t.type))
+      c.op(Op::PUSHTHIS).push(t.ref).push(u32(HIT_RECORD)).push(1).push(1).native(Op::CALLN, "RecordTo", 5);
+  for (const Target& t : targets)
+    c.op(Op::PUSHTHIS).push(t.ref).push(u32(AMOUNT)).native(Op::CALLN, "AmountTo", 3);
+  for (const Target& t : targets)
+    if (in(die_by_method(), t.type)) c.push(t.ref).method(Op::CALLBO, t.cls, DIE, 1);
+  c.pushf(BOX_WAIT).native(Op::CALLMT, "TimerOnce", 1).op32(Op::SUSPEND, 1);
+  c.op(Op::PUSHTHIS).pushf(BOX_CENTRE[0]).pushf(BOX_CENTRE[1]).pushf(BOX_CENTRE[2]);
+  c.pushf(BOX_SIZE).pushf(BOX_SIZE).pushf(BOX_SIZE).push(u32(HIT_RECORD)).push(1).push(1);
+  c.native(Op::CALLN, "RecordInBox", 10);
   return c.ret(1, 0);
 }
 
 }  // namespace
+
+std::vector<u32> hit_at_start() { return {1, 7, 11, 12}; }
+std::vector<u32> die_by_method() { return {8, 13}; }
 
 std::vector<TableOp> life_ops() {
   std::vector<TableOp> out;
@@ -56,17 +89,28 @@ std::vector<TableOp> life_ops() {
   return out;
 }
 
+u32 LevelLives::pool_capacity(u32 k) const {
+  return k == BODY_POOL ? BODIES : LevelClasses::pool_capacity(k);
+}
+
 void LevelLives::more_game_data() {
   LevelClasses::more_game_data();
   for (auto [at, name] : NATIVE_NAMES) put_string(at, name);
   for (const TableOp& op : life_ops())
     if (const u32 table = table_of(op.type); table != 0 && get_u32(table + op.slot) == 0)
       put_u32(table + op.slot, op.routine);
+  for (u32 type : die_by_method())
+    if (const u32 name = level_classes::method_name_at(type, DEATH_NATIVE); name != 0) put_string(name, DIE);
+  put_u32(TIMER_ONCE_TABLE + 8, TIMER_ONCE_STEP);
+  put_u32(EXPIRY_MESSAGE + 8, DISPATCH_RESUME);
 }
 
 void LevelLives::more_script(test::ScriptImageDesc& desc) {
   LevelClasses::more_script(desc);
   for (auto [at, name] : NATIVE_NAMES) desc.natives.push_back(name);
+  for (u32 type : die_by_method())
+    for (test::ScriptClassDesc& k : desc.classes)
+      if (k.native_name == level_classes::entry_name(type)) k.methods.push_back(DIE);
   const u32 cls = u32(desc.classes.size());
   desc.classes.push_back({"Lives", "Scriptable", 0, {{{"LevelStart", test::ScriptCode().ret(1, 0)}}}, {}});
   test::ScriptInstanceDesc inst;
@@ -74,15 +118,16 @@ void LevelLives::more_script(test::ScriptImageDesc& desc) {
   inst.cls = cls;
   inst.native = test::script_hash("Scriptable");
   inst.members = {0, 0, 0, 0};
+  inst.buffer = SUSPEND_BYTES;
   desc.instances.push_back(inst);
   // The instances' references as the image lays them out (the script's code does not move them).
   const test::ScriptImage layout = test::build_script_image(0, desc);
-  std::vector<u32> refs;
+  std::vector<Target> targets;
   for (u32 type : level_classes::living_classes())
     for (u32 i = 0; i < desc.instances.size(); ++i)
       if (desc.instances[i].name == level_classes::instance_name(type))
-        refs.push_back(layout.instances[i] - layout.base);
-  desc.classes[cls].states[0][0] = test::ScriptFunctionDesc("LevelStart", lives_start(refs));
+        targets.push_back({type, layout.instances[i] - layout.base, desc.instances[i].cls});
+  desc.classes[cls].states[0][0] = test::ScriptFunctionDesc("LevelStart", lives_start(targets));
 }
 
 }  // namespace level_lives

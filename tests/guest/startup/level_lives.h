@@ -2,9 +2,12 @@
 // level_classes.h): its script has one more instance, "lives", of a scriptable object, whose
 // script, as the level starts and after every class's instance has initialised and enabled its
 // object, sends them the messages the game's scripts send through the message natives: a hit of
-// the shared table's category-3 record to each, then an amount to each. The large object family's
-// damage and death operations sit in their tables where the documents place them (see
-// level_lives.cpp), so that a hit that lands takes the object's health and kills it.
+// the shared table's category-3 record to some of them, one by one, and an amount to each; it has
+// others die through their class's death method; then, once a one-shot timer has let a few frames
+// place the collision bodies in their pool, it hits every object whose body lies in a box round
+// the room. The large object family's damage and death operations sit in their tables where the
+// documents place them (see level_lives.cpp), so that a hit that lands takes the object's health
+// and kills it.
 #pragma once
 #include <string>
 #include <vector>
@@ -22,6 +25,14 @@ constexpr s32 HIT_RECORD = level_fixture::SHOT_DEFINITION;
 constexpr s32 HIT_AMOUNT = 100;
 // The amount each living object is sent.
 constexpr s32 AMOUNT = 3;
+// The classes whose objects are hit one by one as the level starts, those that die by their
+// death method then; the others' objects are hit through the box.
+std::vector<u32> hit_at_start();
+std::vector<u32> die_by_method();
+// The wait before the box (seconds), the box's centre and sizes (x, z, y).
+constexpr f32 BOX_WAIT = 0.05f;
+constexpr f32 BOX_CENTRE[3] = {0.0f, 0.0f, 0.0f};
+constexpr f32 BOX_SIZE = 400.0f;
 // The damage and death operations planted in each living class's table: (class, slot, routine);
 // the slots, and the large object's own operations.
 constexpr u32 SLOT_DAMAGE = 152, SLOT_DIE = 160;
@@ -37,6 +48,8 @@ class LevelLives : public level_classes::LevelClasses {
 
   void more_game_data() override;
   void more_script(test::ScriptImageDesc& desc) override;
+  // Room in the body pool for every living object's collision body.
+  u32 pool_capacity(u32 k) const override;
 };
 
 }  // namespace level_lives

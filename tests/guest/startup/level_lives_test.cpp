@@ -1,9 +1,12 @@
-// The level of living large objects hit and killed (level_lives.h), loaded and played: every
-// living object of the large object's family has taken the hit its script sent and lost its
-// health to it; each that is no controlled object, or whose class has a damage operation of its
-// own, has died of it (the death's flag set, its death events sent, its health left at 0), while
-// the large object's damage leaves a controlled object's health below 1 and no death.
+// The level of living large objects hit and killed (level_lives.h), loaded and played 8 frames:
+// every living object of the large object's family has lost its health, to a hit its script sent
+// (one by one, or through the box a few frames on) or to its death method; each that is no
+// controlled object, or whose class has a damage operation of its own, has died (its death events
+// sent), while the large object's damage leaves a controlled object the hit's whole amount below
+// its health and no death.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
@@ -29,13 +32,17 @@ class LevelLivesTest : public LevelLives {
 
 constexpr u8 DEAD = 0x02, DEATH_EVENTS_SENT = 0x20;
 
+bool among(const std::vector<u32>& types, u32 type) {
+  return std::find(types.begin(), types.end(), type) != types.end();
+}
+
 bool own_damage(u32 type) {
   for (const TableOp& op : life_ops())
     if (op.type == type && op.slot == SLOT_DAMAGE) return op.routine != LOBJ_APPLY_DAMAGE;
   return false;
 }
 
-TEST_F(LevelLivesTest, EveryLivingObjectIsHitAndLosesItsHealth) {
+TEST_F(LevelLivesTest, EveryLivingObjectLosesItsHealth) {
   boot();
   make_play_phase();
   enter_level();
@@ -48,16 +55,30 @@ TEST_F(LevelLivesTest, EveryLivingObjectIsHitAndLosesItsHealth) {
     ASSERT_NE(o, 0u);
     const u32 v = o + guest::LO_VITALITY;
     const s32 health = s32(get_u32(v + guest::VITAL_HEALTH));
+    const bool dead = (get_u8(o + guest::LO_F492) & DEAD) != 0;
+    const bool death_events = (get_u8(o + guest::LO_F495) & DEATH_EVENTS_SENT) != 0;
     EXPECT_EQ(s32(get_u32(v + guest::VITAL_HEALTH_MAX)), 1) << "it lived, of its definition's health";
     if (guest::obj_is_kind_of(ctx, o, guest::COB_CLASS) && !own_damage(type)) {
+      // Hit by the box: the large object's damage kills no controlled object.
       ++controlled;
       EXPECT_EQ(health, 1 - HIT_AMOUNT) << "the hit's whole amount taken";
-      EXPECT_EQ(get_u8(o + guest::LO_F495) & DEATH_EVENTS_SENT, 0);
+      EXPECT_FALSE(death_events);
+      continue;
+    }
+    ++died;
+    EXPECT_TRUE(death_events);
+    if (among(hit_at_start(), type)) {
+      // Killed by its hit; the box's hit, by the same sender within a second, is refused, but
+      // not before it has cleared the dead flag as every hit does.
+      EXPECT_EQ(health, 0);
+      EXPECT_FALSE(dead);
+    } else if (among(die_by_method(), type)) {
+      // Dead by its method; the box's hit then takes the amount again, and is no second kill.
+      EXPECT_EQ(health, -HIT_AMOUNT);
+      EXPECT_FALSE(dead);
     } else {
-      ++died;
-      EXPECT_EQ(health, 0) << "its death left no health";
-      EXPECT_NE(get_u8(o + guest::LO_F492) & DEAD, 0);
-      EXPECT_NE(get_u8(o + guest::LO_F495) & DEATH_EVENTS_SENT, 0);
+      EXPECT_EQ(health, 0) << "killed by the box's hit";
+      EXPECT_TRUE(dead);
     }
   }
   EXPECT_GT(controlled, 0u);
