@@ -73,11 +73,12 @@ class LevelClasses : public level_fixture::LevelMachine {
                         std::vector<test::DirGroup>& groups) override;
   u32 pool_capacity(u32 k) const override;
 
- private:
-  void plant_lives();
   // The hash of the column whose name the game's data holds at `at` (a name of our own, planted
   // there).
   u32 column(u32 at);
+
+ private:
+  void plant_lives();
 };
 
 }  // namespace level_classes

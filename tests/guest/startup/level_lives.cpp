@@ -31,6 +31,22 @@ constexpr const char* DIE = "Die";
 // The body pool's capacity (the level record's third): room for every living object's body.
 constexpr u32 BODY_POOL = 2, BODIES = 16;
 
+// Category 3's columns (the addresses of their names in the game's data) and the table's type in
+// the level's group of the data tables.
+constexpr u32 C3_HIT_FLAGS = 0x369418, C3_CONTACT_FLAGS = 0x3695c0,
+              C3_REPEATS = 0x369500, C3_INTERVAL = 0x369510, C3_DAMAGE = 0x369520,
+              C3_STAGGER = 0x369648, TYPE_TABLE_3 = 3004;
+constexpr u32 C3_COLUMNS[] = {C3_HIT_FLAGS, C3_CONTACT_FLAGS, C3_REPEATS, C3_INTERVAL, C3_DAMAGE,
+                              C3_STAGGER};
+
+// A flag word as a table's list of bit numbers.
+std::string bit_list(u32 flags) {
+  std::string out;
+  for (u32 b = 0; b < 32; ++b)
+    if (flags & (1u << b)) out += (out.empty() ? "" : " ") + std::to_string(b);
+  return out;
+}
+
 // A hit lands through the object's damage operation (+152), whose answer is the health it took,
 // and a kill calls its death operation (+160): the large object's own (lobj_apply_damage,
 // lobj_die) for the classes that keep them, ScriptType06's and ScriptType11's damage and
@@ -60,7 +76,7 @@ test::ScriptCode lives_start(const std::vector<Target>& targets) {
   test::ScriptCode c;
   for (const Target& t : targets)
     if (in(hit_at_start(), t.type))
-      c.op(Op::PUSHTHIS).push(t.ref).push(u32(HIT_RECORD)).push(1).push(1).native(Op::CALLN, "RecordTo", 5);
+      c.op(Op::PUSHTHIS).push(t.ref).push(u32(REACTION_RECORD)).push(1).push(1).native(Op::CALLN, "RecordTo", 5);
   for (const Target& t : targets)
     c.op(Op::PUSHTHIS).push(t.ref).push(u32(AMOUNT)).native(Op::CALLN, "AmountTo", 3);
   for (const Target& t : targets)
@@ -93,6 +109,28 @@ u32 LevelLives::pool_capacity(u32 k) const {
   return k == BODY_POOL ? BODIES : LevelClasses::pool_capacity(k);
 }
 
+// The level's table of category 3: the shared row (its id alone, as the shared table gives it for
+// this category) and the reaction's record.
+void LevelLives::more_level_files(std::vector<std::string>& files, std::vector<test::DirGroup>& groups) {
+  LevelClasses::more_level_files(files, groups);
+  test::TableImage t;
+  t.row().cellf(test::script_hash("Id"), f32(HIT_RECORD));
+  t.row()
+      .cellf(test::script_hash("Id"), f32(REACTION_RECORD))
+      .cell(column(C3_HIT_FLAGS), t.text(bit_list(REACTION_HIT_FLAGS)))
+      .cell(column(C3_CONTACT_FLAGS), t.text(bit_list(REACTION_CONTACT_FLAGS)))
+      .cellf(column(C3_REPEATS), f32(REACTION_REPEATS))
+      .cellf(column(C3_INTERVAL), REACTION_INTERVAL)
+      .cellf(column(C3_DAMAGE), f32(REACTION_DAMAGE))
+      .cellf(column(C3_STAGGER), STAGGER_TIME);
+  make_file("LEVELS/LIVES3.TBL", t.bytes());
+  files.push_back("LEVELS/LIVES3.TBL");
+  for (test::DirGroup& g : groups)
+    if (g.key1 == 1 && g.key2 == 0)
+      for (test::DirEntry& e : g.entries)
+        if (e.type == TYPE_TABLE_3) e.key = s32(files.size() - 1);
+}
+
 void LevelLives::more_game_data() {
   LevelClasses::more_game_data();
   for (auto [at, name] : NATIVE_NAMES) put_string(at, name);
@@ -101,6 +139,7 @@ void LevelLives::more_game_data() {
       put_u32(table + op.slot, op.routine);
   for (u32 type : die_by_method())
     if (const u32 name = level_classes::method_name_at(type, DEATH_NATIVE); name != 0) put_string(name, DIE);
+  for (u32 at : C3_COLUMNS) column(at);
   put_u32(TIMER_ONCE_TABLE + 8, TIMER_ONCE_STEP);
   put_u32(EXPIRY_MESSAGE + 8, DISPATCH_RESUME);
 }

@@ -23,6 +23,16 @@ using level_fixture::Gif;
 // health (its definition's default of 1).
 constexpr s32 HIT_RECORD = level_fixture::SHOT_DEFINITION;
 constexpr s32 HIT_AMOUNT = 100;
+// The hits one by one carry a record of the level's own table of category 3 (which also holds the
+// shared row), of a timed reaction of REACTION_REPEATS repetitions of REACTION_DAMAGE, one each
+// REACTION_INTERVAL seconds, of hit flags (a strength, a second event, a stagger of
+// STAGGER_TIME seconds, the nearby and the far events) and contact flags (the notice's and the
+// piercing one).
+constexpr s32 REACTION_RECORD = HIT_RECORD + 1;
+constexpr s32 REACTION_REPEATS = 2, REACTION_DAMAGE = 1;
+constexpr f32 REACTION_INTERVAL = 0.02f, STAGGER_TIME = 0.05f;
+constexpr u32 REACTION_HIT_FLAGS = 0x2 | 0x40 | 0x2000 | 0x100000 | 0x200000;
+constexpr u32 REACTION_CONTACT_FLAGS = 0x4 | 0x20;
 // The amount each living object is sent.
 constexpr s32 AMOUNT = 3;
 // The classes whose objects are hit one by one as the level starts, those that die by their
@@ -48,6 +58,7 @@ class LevelLives : public level_classes::LevelClasses {
 
   void more_game_data() override;
   void more_script(test::ScriptImageDesc& desc) override;
+  void more_level_files(std::vector<std::string>& files, std::vector<test::DirGroup>& groups) override;
   // Room in the body pool for every living object's collision body.
   u32 pool_capacity(u32 k) const override;
 };

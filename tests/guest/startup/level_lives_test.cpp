@@ -30,7 +30,9 @@ class LevelLivesTest : public LevelLives {
   }
 };
 
-constexpr u8 DEAD = 0x02, DEATH_EVENTS_SENT = 0x20;
+constexpr u8 DEAD = 0x02, DEATH_EVENTS_SENT = 0x20, REACTION_RUNNING = 0x80;
+// The timed reaction's damage per repetition (a large object word); the large object's own class.
+constexpr u32 REACTION_DAMAGE_AT = 2164, LARGE_OBJECT = 1;
 
 bool among(const std::vector<u32>& types, u32 type) {
   return std::find(types.begin(), types.end(), type) != types.end();
@@ -68,9 +70,17 @@ TEST_F(LevelLivesTest, EveryLivingObjectLosesItsHealth) {
     ++died;
     EXPECT_TRUE(death_events);
     if (among(hit_at_start(), type)) {
-      // Killed by its hit; the box's hit, by the same sender within a second, is refused, but
-      // not before it has cleared the dead flag as every hit does.
-      EXPECT_EQ(health, 0);
+      // Killed by its hit, which began its timed reaction; the box's hit, by the
+      // same sender within a second, is refused, but not before it has cleared the dead flag as
+      // every hit does. The large object's own update has run the reaction's repetitions, each
+      // through the damage operation, and ended it.
+      EXPECT_EQ(s32(get_u32(o + REACTION_DAMAGE_AT)), REACTION_DAMAGE) << "the reaction began";
+      if (type == LARGE_OBJECT) {
+        EXPECT_EQ(health, -REACTION_REPEATS * REACTION_DAMAGE);
+        EXPECT_EQ(get_u8(o + guest::LO_F489) & REACTION_RUNNING, 0) << "the reaction ended";
+      } else {
+        EXPECT_LE(health, 0);
+      }
       EXPECT_FALSE(dead);
     } else if (among(die_by_method(), type)) {
       // Dead by its method; the box's hit then takes the amount again, and is no second kill.
