@@ -19,6 +19,7 @@
 #include "runtime/gs/gif.h"
 #include "tests/guest/startup/level_cameras.h"
 #include "tests/guest/startup/level_classes.h"
+#include "tests/guest/startup/level_lives.h"
 #include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_systems.h"
@@ -463,6 +464,8 @@ const std::vector<NativeLevel>& native_levels() {
       {"classes", level_of<level_classes::LevelClasses>(Gif::TO_GS), true, classes_held},
       // A weapon piece (ScriptType14), a link structure (ScriptType27), a spawned animated prop.
       {"data", level_of<level_data::LevelData>(Gif::TO_GS)},
+      // The classes level's living objects hit, damaged and killed (swept when named).
+      {"lives", level_of<level_lives::LevelLives>(Gif::TO_GS), false, classes_held},
   };
   return levels;
 }
