@@ -15,10 +15,13 @@ namespace {
 
 // The natives the script imports, by the addresses of their names (the names are our own): a
 // record to one object, a record to the objects in a box, an amount to one object, a one-shot
-// timer on the caller.
+// timer on the caller; a controlled object's candidate lists: a push, a removal, a clearing, and
+// every registered controlled object's forgetting of an object, at once or for a while.
 const std::pair<u32, const char*> NATIVE_NAMES[] = {
     {0x372a70, "RecordTo"}, {0x372a30, "RecordInBox"}, {0x372a90, "AmountTo"},
-    {0x3724a8, "TimerOnce"}};
+    {0x3724a8, "TimerOnce"},
+    {0x3713a0, "ListPush"},   {0x3713c0, "ListRemove"},  {0x3713f0, "ListsClear"},
+    {0x371410, "Forget"},     {0x371440, "ForgetTimed"}};
 // The one-shot timer's step and its expiry message's dispatch, which resumes the waiting script
 // (as the systems level plants them); the bytes the script keeps while it waits.
 constexpr u32 TIMER_ONCE_TABLE = 0x394cb0, TIMER_ONCE_STEP = 0x1aa660;
@@ -81,6 +84,25 @@ test::ScriptCode lives_start(const std::vector<Target>& targets) {
     c.op(Op::PUSHTHIS).push(t.ref).push(u32(AMOUNT)).native(Op::CALLN, "AmountTo", 3);
   for (const Target& t : targets)
     if (in(die_by_method(), t.type)) c.push(t.ref).method(Op::CALLBO, t.cls, DIE, 1);
+  const auto ref_of = [&](u32 type) {
+    for (const Target& t : targets)
+      if (t.type == type) return t.ref;
+    return 0u;
+  };
+  for (const ListStep& l : list_steps()) {
+    c.push(ref_of(l.holder));
+    if (l.op == ListStep::CLEAR) {
+      c.push(u32(l.list)).native(Op::CALLN, "ListsClear", 2);
+      continue;
+    }
+    c.push(ref_of(l.key)).push(u32(l.list));
+    if (l.op == ListStep::PUSH)
+      c.push(1).native(Op::CALLN, "ListPush", 4);
+    else
+      c.native(Op::CALLN, "ListRemove", 3);
+  }
+  c.push(ref_of(FORGOTTEN)).native(Op::CALLN, "Forget", 1);
+  c.push(ref_of(FORGOTTEN_FOR_A_WHILE)).pushf(FORGET_TIME).native(Op::CALLN, "ForgetTimed", 2);
   c.pushf(BOX_WAIT).native(Op::CALLMT, "TimerOnce", 1).op32(Op::SUSPEND, 1);
   c.op(Op::PUSHTHIS).pushf(BOX_CENTRE[0]).pushf(BOX_CENTRE[1]).pushf(BOX_CENTRE[2]);
   c.pushf(BOX_SIZE).pushf(BOX_SIZE).pushf(BOX_SIZE).push(u32(HIT_RECORD)).push(1).push(1);
@@ -91,6 +113,11 @@ test::ScriptCode lives_start(const std::vector<Target>& targets) {
 }  // namespace
 
 std::vector<u32> hit_at_start() { return {1, 7, 11, 12}; }
+
+std::vector<ListStep> list_steps() {
+  return {{ListStep::PUSH, 2, 1, 3},   {ListStep::PUSH, 2, 7, 0}, {ListStep::REMOVE, 2, 7, 0},
+          {ListStep::PUSH, 3, 1, 3},   {ListStep::CLEAR, 3, 0, 0}};
+}
 std::vector<u32> die_by_method() { return {8, 13}; }
 
 std::vector<TableOp> life_ops() {

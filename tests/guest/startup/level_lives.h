@@ -3,7 +3,8 @@
 // script, as the level starts and after every class's instance has initialised and enabled its
 // object, sends them the messages the game's scripts send through the message natives: a hit of
 // the shared table's category-3 record to some of them, one by one, and an amount to each; it has
-// others die through their class's death method; then, once a one-shot timer has let a few frames
+// others die through their class's death method, and it works the controlled objects' candidate
+// lists through the list natives while they live; then, once a one-shot timer has let a few frames
 // place the collision bodies in their pool, it hits every object whose body lies in a box round
 // the room. The large object family's damage and death operations sit in their tables where the
 // documents place them (see level_lives.cpp), so that a hit that lands takes the object's health
@@ -39,6 +40,19 @@ constexpr s32 AMOUNT = 3;
 // death method then; the others' objects are hit through the box.
 std::vector<u32> hit_at_start();
 std::vector<u32> die_by_method();
+// What the script does to the controlled objects' candidate lists as the level starts, while they
+// live, in this order: to the lists `list` selects (0, 1, or 3 for all) of the holder's object,
+// the key's object pushed (to the front) or removed, or those lists cleared; then every registered
+// controlled object forgets the object of class FORGOTTEN, and for FORGET_TIME seconds the one of
+// FORGOTTEN_FOR_A_WHILE.
+struct ListStep {
+  enum Op { PUSH, REMOVE, CLEAR } op;
+  u32 holder, key;
+  s32 list;
+};
+std::vector<ListStep> list_steps();
+constexpr u32 FORGOTTEN = 9, FORGOTTEN_FOR_A_WHILE = 10;
+constexpr f32 FORGET_TIME = 0.5f;
 // The wait before the box (seconds), the box's centre and sizes (x, z, y).
 constexpr f32 BOX_WAIT = 0.05f;
 constexpr f32 BOX_CENTRE[3] = {0.0f, 0.0f, 0.0f};

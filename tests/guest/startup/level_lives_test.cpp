@@ -3,11 +3,13 @@
 // (one by one, or through the box a few frames on) or to its death method; each that is no
 // controlled object, or whose class has a damage operation of its own, has died (its death events
 // sent), while the large object's damage leaves a controlled object the hit's whole amount below
-// its health and no death.
+// its health and no death; the controlled objects' candidate lists hold what the script's list
+// natives pushed, removed and cleared while they lived.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "guest/controlled_objects/co_record.h"
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/script/script.h"
@@ -44,7 +46,7 @@ bool own_damage(u32 type) {
   return false;
 }
 
-TEST_F(LevelLivesTest, EveryLivingObjectLosesItsHealth) {
+TEST_F(LevelLivesTest, TheLivingObjectsLoseTheirHealthAndKeepTheirLists) {
   boot();
   make_play_phase();
   enter_level();
@@ -93,6 +95,26 @@ TEST_F(LevelLivesTest, EveryLivingObjectLosesItsHealth) {
   }
   EXPECT_GT(controlled, 0u);
   EXPECT_GT(died, 0u);
+
+  // The candidate lists as the script's steps left them while the controlled objects lived.
+  const auto object = [&](u32 type) { return object_of(level_classes::instance_name(type)); };
+  const auto list = [&](u32 holder, u32 n) {
+    return object(holder) + (n == 0 ? guest::CO_CAND_LIST0 : n == 1 ? guest::CO_CAND_LIST1 : guest::CO_CAND_LIST2);
+  };
+  struct Held {
+    u32 holder, n, key;
+    bool in;
+  };
+  // Class 2's: class 1's object pushed to all three, class 7's pushed to list 0 and removed;
+  // class 3's: class 1's pushed to all, list 0 cleared.
+  for (const Held& h : {Held{2, 0, 1, true}, Held{2, 1, 1, true}, Held{2, 2, 1, true},
+                        Held{2, 0, 7, false}, Held{3, 1, 1, true}, Held{3, 2, 1, true}}) {
+    const u32 at = list(h.holder, h.n), key = object(h.key);
+    const bool in = h.n == 2 ? guest::cand_list4_contains(ctx, at, key) != 0
+                             : guest::cand_list_contains(ctx, at, key) != 0;
+    EXPECT_EQ(in, h.in) << "class " << h.key << " in list " << h.n << " of class " << h.holder;
+  }
+  EXPECT_EQ(get_u32(list(3, 0) + guest::CAND_COUNT), 0u) << "class 3's list 0 cleared";
 }
 
 }  // namespace
