@@ -16,12 +16,14 @@ namespace {
 // The natives the script imports, by the addresses of their names (the names are our own): a
 // record to one object, a record to the objects in a box, an amount to one object, a one-shot
 // timer on the caller; a controlled object's candidate lists: a push, a removal, a clearing, and
-// every registered controlled object's forgetting of an object, at once or for a while.
+// every registered controlled object's forgetting of an object, at once or for a while; an
+// object's warp, a large object's word +456, an object held by another and let go.
 const std::pair<u32, const char*> NATIVE_NAMES[] = {
     {0x372a70, "RecordTo"}, {0x372a30, "RecordInBox"}, {0x372a90, "AmountTo"},
     {0x3724a8, "TimerOnce"},
     {0x3713a0, "ListPush"},   {0x3713c0, "ListRemove"},  {0x3713f0, "ListsClear"},
-    {0x371410, "Forget"},     {0x371440, "ForgetTimed"}};
+    {0x371410, "Forget"},     {0x371440, "ForgetTimed"}, {0x372db0, "Warp"},
+    {0x372b90, "SetWord456"}, {0x371958, "Hold"}};
 // The one-shot timer's step and its expiry message's dispatch, which resumes the waiting script
 // (as the systems level plants them); the bytes the script keeps while it waits.
 constexpr u32 TIMER_ONCE_TABLE = 0x394cb0, TIMER_ONCE_STEP = 0x1aa660;
@@ -103,6 +105,10 @@ test::ScriptCode lives_start(const std::vector<Target>& targets) {
   }
   c.push(ref_of(FORGOTTEN)).native(Op::CALLN, "Forget", 1);
   c.push(ref_of(FORGOTTEN_FOR_A_WHILE)).pushf(FORGET_TIME).native(Op::CALLN, "ForgetTimed", 2);
+  c.push(ref_of(WARPED)).pushf(0.0f).pushf(0.0f).pushf(0.0f).native(Op::CALLN, "Warp", 4);
+  c.push(ref_of(WORD456_OF)).push(WORD456).native(Op::CALLN, "SetWord456", 2);
+  for (u32 hold : {1u, 0u})
+    c.push(ref_of(HELD)).push(ref_of(HOLDER)).push(hold).push(0).push(0).native(Op::CALLN, "Hold", 5);
   c.pushf(BOX_WAIT).native(Op::CALLMT, "TimerOnce", 1).op32(Op::SUSPEND, 1);
   c.op(Op::PUSHTHIS).pushf(BOX_CENTRE[0]).pushf(BOX_CENTRE[1]).pushf(BOX_CENTRE[2]);
   c.pushf(BOX_SIZE).pushf(BOX_SIZE).pushf(BOX_SIZE).push(u32(HIT_RECORD)).push(1).push(1);

@@ -53,6 +53,10 @@ struct ListStep {
 std::vector<ListStep> list_steps();
 constexpr u32 FORGOTTEN = 9, FORGOTTEN_FOR_A_WHILE = 10;
 constexpr f32 FORGET_TIME = 0.5f;
+// Then, before the box: the object of class WARPED warped to the room's centre (a controlled
+// object: its key rings and its partner's cleared), WORD456 in the word +456 of WORD456_OF's, and
+// HELD's held by HOLDER's and let go (its body taken away and made again).
+constexpr u32 WARPED = 2, WORD456_OF = 1, WORD456 = 5, HELD = 12, HOLDER = 11;
 // The wait before the box (seconds), the box's centre and sizes (x, z, y).
 constexpr f32 BOX_WAIT = 0.05f;
 constexpr f32 BOX_CENTRE[3] = {0.0f, 0.0f, 0.0f};

@@ -4,7 +4,8 @@
 // controlled object, or whose class has a damage operation of its own, has died (its death events
 // sent), while the large object's damage leaves a controlled object the hit's whole amount below
 // its health and no death; the controlled objects' candidate lists hold what the script's list
-// natives pushed, removed and cleared while they lived.
+// natives pushed, removed and cleared while they lived, a large object its word +456, and the
+// object held and let go its body again.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class LevelLivesTest : public LevelLives {
 constexpr u8 DEAD = 0x02, DEATH_EVENTS_SENT = 0x20, REACTION_RUNNING = 0x80;
 // The timed reaction's damage per repetition (a large object word); the large object's own class.
 constexpr u32 REACTION_DAMAGE_AT = 2164, LARGE_OBJECT = 1;
+// A large object's word +456 and its collision body.
+constexpr u32 WORD456_AT = 456, BODY_AT = 344;
 
 bool among(const std::vector<u32>& types, u32 type) {
   return std::find(types.begin(), types.end(), type) != types.end();
@@ -46,7 +49,7 @@ bool own_damage(u32 type) {
   return false;
 }
 
-TEST_F(LevelLivesTest, TheLivingObjectsLoseTheirHealthAndKeepTheirLists) {
+TEST_F(LevelLivesTest, TheLivingObjectsLoseTheirHealthAndKeepWhatTheNativesSet) {
   boot();
   make_play_phase();
   enter_level();
@@ -115,6 +118,8 @@ TEST_F(LevelLivesTest, TheLivingObjectsLoseTheirHealthAndKeepTheirLists) {
     EXPECT_EQ(in, h.in) << "class " << h.key << " in list " << h.n << " of class " << h.holder;
   }
   EXPECT_EQ(get_u32(list(3, 0) + guest::CAND_COUNT), 0u) << "class 3's list 0 cleared";
+  EXPECT_EQ(get_u32(object(WORD456_OF) + WORD456_AT), WORD456);
+  EXPECT_NE(get_u32(object(HELD) + BODY_AT), 0u) << "let go, it has its body again";
 }
 
 }  // namespace
