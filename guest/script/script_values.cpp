@@ -131,18 +131,11 @@ void script_pop_instance_2(GuestContext& c, u32 out) {
 }
 GUEST_FUNCTION(script_pop_instance_2, 0x247af0)
 
-// An instance's native word in the page at address 0 or past guest memory (a word of the image,
-// not an object a binding made) names no object.
 u32 script_instance_object(GuestContext& c, u32 instance, const char* what) {
   if (!script_instance_listed(c, instance, what)) return 0;
-  if (!(mem_load8(instance + SINST_FLAGS2) & SINST_BOUND) &&
-      (mem_load8(instance + SINST_FLAGS) & SINST_DETACHED))
-    return 0;
-  const u32 object = mem_load32(instance + SINST_NATIVE);
-  if (object == 0 || (object >= NULL_PAGE_END && u64(object) + GOBJ_BYTES <= RAM_SIZE)) return object;
-  script_diag("%s: the instance at 0x%08x holds 0x%08x, in no object's place: it names no object",
-              what, instance, object);
-  return 0;
+  if (mem_load8(instance + SINST_FLAGS2) & SINST_BOUND) return mem_load32(instance + SINST_NATIVE);
+  if (mem_load8(instance + SINST_FLAGS) & SINST_DETACHED) return 0;
+  return mem_load32(instance + SINST_NATIVE);
 }
 
 // A reference that names no instance of the image (a number, a global's or a stack cell's

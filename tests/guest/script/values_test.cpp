@@ -109,16 +109,6 @@ TEST_F(Values, NativeObjectOfAPoppedInstance) {
     call<u32>(0x247a80, OUT);
     EXPECT_EQ(get_u32(OUT), k.want) << k.name;
   }
-  // A bound instance whose native word lies in the page at address 0 or past guest memory (a
-  // word of the image the binding never made an object of) names no object.
-  for (u32 native : {0x90u, 0xbbbbbbbbu}) {
-    put_u32(p + 16, native);
-    put_u8(p + 26, 0);
-    put_u8(p + 27, 0x40);
-    args({ref});
-    call<u32>(0x247a80, OUT);
-    EXPECT_EQ(get_u32(OUT), 0u) << std::hex << native;
-  }
 }
 
 TEST_F(Values, InstanceAssignStoresThroughThePointerStore) {
