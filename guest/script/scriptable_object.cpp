@@ -16,8 +16,17 @@ constexpr u32 TEXT_ENABLE_FUNCTION = 0x382718, TEXT_DISABLE_FUNCTION = 0x382728;
 using namespace scriptable_detail;
 
 // The object's own class counts; no depth limit (a descriptor chain ends at the root).
+// An object word, or a class link, past the end of guest memory (a word the game never wrote,
+// such as a heap's fill) names no object of any class: it is not read through.
 bool obj_is_kind_of(GuestContext& c, u32 object, u32 descriptor) {
-  for (u32 d = mem_load32(object + GOBJ_DESCRIPTOR); d != 0; d = mem_load32(d + CLASS_PARENT)) {
+  const auto link = [](u32 at) {
+    if (u64(at) + 4 <= RAM_SIZE) return mem_load32(at);
+    static host::DiagLimit lines(8);
+    if (lines.take())
+      host::diag("[object] a kind test reads %08x, past guest memory: no class\n", at);
+    return 0u;
+  };
+  for (u32 d = link(object + GOBJ_DESCRIPTOR); d != 0; d = link(d + CLASS_PARENT)) {
     if (d == descriptor) return true;
     guest_back_edge(c, 0x23d900);
   }

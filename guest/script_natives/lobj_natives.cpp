@@ -189,7 +189,11 @@ void nat_cobj_list_push(GuestContext& c) {
   const u32 x = a.object(), y = a.object();
   const s32 list = a.integer();
   const u8 value = a.flag();
-  if (x == 0 || y == 0) return;
+  // A key word that names no object in guest RAM (whose class and components would be read) is
+  // pushed nowhere.
+  if (x == 0 || y == 0 ||
+      !native_object_in_ram(y, LOBJ_LINK248, "nat_cobj_list_push", "nothing is pushed"))
+    return;
   if (obj_is_kind_of(c, y, ST51_CLASS) && mem_load32(y + LOBJ_LINK248) == 0) return;
   // The lists are a controlled object's (past a large object's end).
   if (native_is_kind(c, x, COBJ_CLASS, "nat_cobj_list_push") && lobj_active(c, x))

@@ -118,7 +118,11 @@ void nat_message_record_to_object(GuestContext& c) {
   const u32 sender = a.object(), target = a.object();
   const s32 id = a.integer();
   const u8 side0 = a.flag(), sides = a.flag();
-  if (target == 0) return;
+  // A target word that names no object in guest RAM (a number, or an image's word no binding made
+  // an object of) gets nothing.
+  if (target == 0 || !native_object_in_ram(target, GOBJ_VTABLE, "nat_message_record_to_object",
+                                           "no message is sent"))
+    return;
   if (obj_is_kind_of(c, target, LOBJ_CLASS)) {
     // The side test needs the definition: a large object without one (its word 0) gets nothing.
     const u32 def = mem_load32(target + LOBJ_DEF);

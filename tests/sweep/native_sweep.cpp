@@ -20,6 +20,7 @@
 #include "tests/guest/startup/level_cameras.h"
 #include "tests/guest/startup/level_classes.h"
 #include "tests/guest/startup/level_machines.h"
+#include "tests/guest/startup/level_lives.h"
 #include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_systems.h"
@@ -476,6 +477,8 @@ const std::vector<NativeLevel>& native_levels() {
       {"types", level_of<level_types::LevelTypes>(Gif::TO_GS), true, classes_held},
       // A scene's list-1 member: a large object the sequencer's host makes.
       {"models", level_of<level_models::LevelModels>(Gif::TO_GS)},
+      // The classes level's living objects hit, damaged and killed (swept when named).
+      {"lives", level_of<level_lives::LevelLives>(Gif::TO_GS), false, classes_held},
   };
   return levels;
 }

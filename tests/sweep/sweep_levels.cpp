@@ -9,6 +9,7 @@
 #include "tests/guest/startup/level_game_state.h"
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_machines.h"
+#include "tests/guest/startup/level_lives.h"
 #include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_models.h"
 #include "tests/guest/startup/level_particles.h"
@@ -56,6 +57,7 @@ const std::vector<SweepLevel>& sweep_levels() {
        [] { return std::make_unique<Swept<level_machines::LevelMachines>>(Gif::TO_GS); }},
       {"types", [] { return std::make_unique<Swept<level_types::LevelTypes>>(Gif::TO_GS); }},
       {"models", [] { return std::make_unique<Swept<level_models::LevelModels>>(Gif::TO_GS); }},
+      {"lives", [] { return std::make_unique<Swept<level_lives::LevelLives>>(Gif::TO_GS); }},
   };
   return levels;
 }

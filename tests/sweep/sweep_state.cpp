@@ -27,6 +27,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/sound/sound.h"
+#include "guest/state_handlers/target_queries.h"
 #include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
 #include "runtime/host/clock.h"
@@ -460,7 +461,9 @@ namespace {
 // level that made or drew less before leaves lower. The serials of the SIF's calls and of the file
 // service's requests (a half-word, handed over apart), the IOP's serials of its voices, its file
 // handles and the SIF's transfer ids go with them, and so do the command channel's counts of the
-// batches sent and answered (equal between batches; they number the batches).
+// batches sent and answered (equal between batches; they number the batches). The object lists'
+// node pool is made anew at each level's load, but not its two counts of nodes in use and free,
+// which nothing reads: a level that left more or fewer objects in lists leaves them otherwise.
 std::vector<u32> handed_over_words() {
   std::vector<u32> out;
   for (const char* name : {"SEED_A", "SEED_AUX", "SEED_B"})
@@ -470,7 +473,7 @@ std::vector<u32> handed_over_words() {
                  guest::SOUND_MANAGER + guest::SM_NEXT_SERIAL,
                  guest::iop_layout::IOPCMD_BASE + guest::iop_layout::IOPCMD_SENT,
                  guest::iop_layout::IOPCMD_ACKED_AT,
-                 guest::client_memory::SIF_SERIAL})
+                 guest::client_memory::SIF_SERIAL, guest::OBJL_IN_USE, guest::OBJL_FREE_COUNT})
     out.push_back(at);
   return out;
 }

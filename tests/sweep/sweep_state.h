@@ -73,7 +73,7 @@ void state_check(const MachineState& fresh, const std::string& when, bool ram = 
 // Where a run's next level starts from, as a fresh machine's does: its guest time, the frame
 // clocks' words and the H-blank counter they read (a game clock paused for other times before, a
 // clock updated more or less often), the random generators' seeds (the game's and the C
-// library's) and the counters that number what the game makes (object serials, registry handles,
+// library's), the object lists' node counts and the counters that number what the game makes (object serials, registry handles,
 // the SIF's call serials and the file service's request serials, the sound manager's serials, the IOP's voice serials and file handles, the SIF's transfer ids
 // and the command channel's batch counts).
 struct Handover {

@@ -55,9 +55,9 @@ TEST_F(SweepProgram, EachUnmodifiedLevelPlayedAgainShowsWhatAFreshMachineShows) 
   const SweepRun run = sweep({"files", "--checks", "--jobs", "2"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_NE(run.summary.find("targets 20 (drawn drawn-shot texts scenes scene-records keyed "
+  EXPECT_NE(run.summary.find("targets 21 (drawn drawn-shot texts scenes scene-records keyed "
                              "front-end menus game-state cameras controllers effects particles "
-                             "world systems classes data machines types models)"),
+                             "world systems classes data machines types models lives)"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
@@ -418,9 +418,9 @@ TEST_F(SweepProgram, EachLevelsRunWithNoBlockRefusedGivesNoFailure) {
   const SweepRun run = sweep({"heap", "--checks", "--jobs", "2", "--target", "all"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 20 (drawn drawn-shot texts scenes "
+  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 21 (drawn drawn-shot texts scenes "
                                       "scene-records keyed front-end menus game-state cameras "
-                                      "controllers effects particles world systems classes data machines types models), "
+                                      "controllers effects particles world systems classes data machines types models lives), "
                                       "allocations "))
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;

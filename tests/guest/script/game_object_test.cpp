@@ -579,5 +579,23 @@ TEST_F(Links, WrappersSkipAnElementThatIsNotAttached) {
   EXPECT_EQ(get_u32(POOL_A + 8), node(1));
 }
 
+// ---- the kind test ----
+
+// An object word or a class link that names no guest memory (the heap's fill, read from a field
+// no one wrote) is of no class, and is not read through.
+TEST_F(GameObject, KindTestOfAWordPastGuestMemoryIsNoClass) {
+  constexpr u32 FILL = 0xbbbbbbbb, BROKEN_CLASS = 0x5b0300;
+  const u32 plain = game_object(0);
+  const u32 broken = game_object(1);
+  put_words(BROKEN_CLASS, {0, FILL});  // its parent link past guest memory
+  put_u32(broken + 8, BROKEN_CLASS);
+  test::IoWatch io;
+  EXPECT_FALSE(guest::obj_is_kind_of(ctx, FILL, ROOT_CLASS)) << "an object past guest memory";
+  EXPECT_TRUE(guest::obj_is_kind_of(ctx, broken, BROKEN_CLASS)) << "its own class is found first";
+  EXPECT_FALSE(guest::obj_is_kind_of(ctx, broken, ROOT_CLASS)) << "its chain ends at the link";
+  EXPECT_TRUE(guest::obj_is_kind_of(ctx, plain, ROOT_CLASS));
+  io.expect_none("the kind tests");
+}
+
 }  // namespace game_object_test
 }  // namespace script_test

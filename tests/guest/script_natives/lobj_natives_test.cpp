@@ -490,6 +490,21 @@ TEST_F(LobjNatives, AnObjectOfAnotherClassIsNoActiveLargeObject) {
   EXPECT_EQ(get_u32(controlled + CO_CAND_LIST1), 2u);  // the pair pushed
 }
 
+// A key whose instance's native word names no object in guest RAM (a word in the page at address
+// 0, the heap's fill) is pushed nowhere: its class and components are not read.
+TEST_F(LobjNatives, AKeyWordThatNamesNoObjectIsPushedNowhere) {
+  for (u32 word : {0x90u, 0xbbbbbbbbu}) {
+    SCOPED_TRACE(word);
+    put_u32(img.instances[3] + SINST_NATIVE, word);
+    put_u8(img.instances[3] + SINST_FLAGS2, get_u8(img.instances[3] + SINST_FLAGS2) | SINST_BOUND);
+    put_u32(controlled + CO_CAND_LIST1, 0);
+    test::IoWatch io;
+    EXPECT_TRUE(test::low_memory_kept([&] { run("ListPush", {ref(2), ref(3), 1, 1}); }));
+    io.expect_none("the push");
+    EXPECT_EQ(get_u32(controlled + CO_CAND_LIST1), 0u);
+  }
+}
+
 TEST_F(LobjNatives, RecordsAndQueries) {
   // reactions: the record is looked up first; a missing record does nothing
   run("StartReaction", {ref(1), 5});

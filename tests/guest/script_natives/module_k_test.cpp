@@ -307,6 +307,20 @@ TEST_F(ModuleK, ObjectsWithoutTheirTableOwnerOrDefinitionAreLeftOut) {
     EXPECT_TRUE(ops.empty());
     EXPECT_EQ(get_vec4(bare + 112), (test::Vec4{1, 2, 3, 1}));  // not placed
   }
+  // A target whose instance's native word names no object in guest RAM (a word in the page at
+  // address 0, the heap's fill) gets no message: its class is not read.
+  for (u32 word : {0x90u, 0xbbbbbbbbu}) {
+    SCOPED_TRACE(word);
+    const u32 kept = get_u32(img.instances[2] + SINST_NATIVE);
+    put_u32(img.instances[2] + SINST_NATIVE, word);
+    put_u8(img.instances[2] + SINST_FLAGS2, get_u8(img.instances[2] + SINST_FLAGS2) | SINST_BOUND);
+    messages.clear();
+    test::IoWatch io;
+    EXPECT_TRUE(test::low_memory_kept([&] { run("RecordTo", {ref(3), ref(2), 5, 1, 1}); }));
+    io.expect_none("the message");
+    EXPECT_TRUE(messages.empty());
+    put_u32(img.instances[2] + SINST_NATIVE, kept);
+  }
   // A large target without its definition: its side cannot be told, so no message.
   const u32 plain_large = make(1, LARGE);
   put_u32(plain_large + 476, 0);

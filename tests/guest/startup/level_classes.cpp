@@ -252,6 +252,14 @@ MethodTable method_table(u32 type) {
   return {b.members, b.count, u32(selected(b).size())};
 }
 
+u32 method_name_at(u32 type, u32 routine) {
+  const Life* l = life_of(type);
+  const std::vector<u32> s = selected(binder_of(type));
+  for (u32 k = 0; l != nullptr && k < s.size(); ++k)
+    if (s[k] == routine && k != enable_registration(type)) return l->names[k];
+  return 0;
+}
+
 std::vector<u32> living_classes() {
   std::vector<u32> out;
   for (const Life& l : LIVES) out.push_back(l.type);

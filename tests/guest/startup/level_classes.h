@@ -49,6 +49,10 @@ struct ResourceKeys {
   s32 key1, key2;
 };
 std::vector<ResourceKeys> resource_keys();
+// Where the game's data holds the name of the method of living class `type` whose member selects
+// `routine` (the level's rule of which member selects which routine): the address of the text of
+// its registration, or 0 when no member of the class selects it.
+u32 method_name_at(u32 type, u32 routine);
 // The enable members of the classes that enable their objects: (constant, slot of the object's
 // table the member calls through).
 std::vector<std::pair<u32, s32>> virtual_members();
@@ -86,12 +90,12 @@ class LevelClasses : public level_fixture::LevelMachine {
   u32 script_instance(const std::string& name);
   // The object of the static instance of class `type`, or 0.
   u32 object_of(u32 type);
-
- private:
-  void plant_lives();
   // The hash of the column whose name the game's data holds at `at` (a name of our own, planted
   // there).
   u32 column(u32 at);
+
+ private:
+  void plant_lives();
 };
 
 }  // namespace level_classes
