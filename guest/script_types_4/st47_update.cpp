@@ -4,9 +4,11 @@
 // low ratios and pulses at the lowest. Each target's stage only moves forward, one band a frame.
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/script/script.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/script_types_4/st47.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "guest/startup/startup.h"
 #include "guest/state_classes_2/state_classes_2.h"
 
 namespace guest {
@@ -63,6 +65,18 @@ f32 st47_bar_value(u32 source) {
                  fpu_cvt_s(s32(mem_load32(source + ST47_SOURCE_FULL) - empty)));
 }
 
+// The movement record of the tracked object's current state. Only a large object holds a
+// behaviour controller at +1720; an object of another class (a script may give any), or one whose
+// controller has no current record yet, places nothing, and the map is not turned.
+u32 st47_tracked_record(GuestContext& c, u32 tracked) {
+  if (tracked == 0 || !obj_is_kind_of(c, tracked, startup::DESC_LARGE_OBJECT)) return 0;
+  const u32 component = mem_load32(tracked + ST47_COMPONENT);
+  const u32 current = component != 0 ? mem_load32(component + ST47_COMP_RECORD) : 0;
+  const u32 records = component != 0 ? mem_load32(component + ST47_COMP_RECORDS) : 0;
+  if (current == 0 || records == 0) return 0;
+  return mem_load32(records + 4 * mem_load32(current + ST47_COMP_RECORD_INDEX));
+}
+
 }  // namespace st47_update_detail
 
 using namespace st47_update_detail;
@@ -83,10 +97,7 @@ void st47_update(GuestContext& c, u32 object, f32 step) {
 
   // Without a tracked object the map's middle sits on the anchor, unturned.
   f32 px, py, psi;
-  if (const u32 tracked = mem_load32(object + ST47_TRACKED); tracked != 0) {
-    const u32 component = mem_load32(tracked + ST47_COMPONENT);
-    const u32 index = mem_load32(mem_load32(component + ST47_COMP_RECORD) + ST47_COMP_RECORD_INDEX);
-    const u32 record = mem_load32(mem_load32(component + ST47_COMP_RECORDS) + 4 * index);
+  if (const u32 record = st47_tracked_record(c, mem_load32(object + ST47_TRACKED)); record != 0) {
     px = mem_loadf(record + ST47_REC_POSITION);
     py = mem_loadf(record + ST47_REC_POSITION + 4);
     const f32 theta = math_atan2_approx(mem_loadf(record + ST47_REC_HEADING + 4),

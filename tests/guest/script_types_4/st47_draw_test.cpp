@@ -53,6 +53,7 @@ class St47Draw : public HudTest {
   }
   // The tracked object at (px, py) heading (hx, hy).
   void tracked(f32 px, f32 py, f32 hx, f32 hy) {
+    put_u32(TRACKED + guest::GOBJ_DESCRIPTOR, guest::startup::DESC_LARGE_OBJECT);
     put_u32(TRACKED + ST47_COMPONENT, COMPONENT);
     put_u32(COMPONENT + ST47_COMP_RECORD, STATE);
     put_u32(STATE + ST47_COMP_RECORD_INDEX, 0);

@@ -129,6 +129,7 @@ class St47Test : public types4_test::Types4Test {
   // The tracked object: its movement record (index 2 of the component's list) at (px, py),
   // heading (hx, hy).
   void tracked(f32 px, f32 py, f32 hx, f32 hy) {
+    put_u32(S47_TRACKED + GOBJ_DESCRIPTOR, startup::DESC_LARGE_OBJECT);
     put_u32(S47_TRACKED + ST47_COMPONENT, S47_COMPONENT);
     put_u32(S47_COMPONENT + ST47_COMP_RECORD, S47_COMP_RECORD);
     put_u32(S47_COMP_RECORD + ST47_COMP_RECORD_INDEX, 2);

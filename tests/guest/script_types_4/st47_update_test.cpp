@@ -109,6 +109,40 @@ TEST_F(St47UpdateTest, WithoutATrackedObjectTheMapsMiddleSitsOnTheAnchorUnturned
   expect_at(st47_warning(O, 0), ax(), ay());
 }
 
+// A script may give any object as the tracked one: only a large object's behaviour controller
+// places the map; any other object, or a large object whose controller has no record yet, leaves
+// it on the anchor, unturned, and nothing is read through the words it lacks.
+TEST_F(St47UpdateTest, ATrackedObjectThatIsNoLargeObjectOrHasNoRecordTurnsNothing) {
+  const u32 m = O + ST47_MAP;
+  const f32 half = 0.5f * get_f32(O + ST47_SCALE) * get_f32(O + ST47_MAP_WIDTH);
+  const auto expect_unturned = [&] {
+    EXPECT_EQ(get_u32(m + SIMG_ANGLE), 0x80000000u);
+    expect_at(m, ax() - half, ay() - half);
+  };
+  tracked(300.0f, -200.0f, 1.0f, 0.0f);
+  update(0.1f);
+  ASSERT_NE(get_u32(m + SIMG_ANGLE), 0x80000000u) << "a large object's record turns the map";
+  {
+    SCOPED_TRACE("a scriptable object, of no controller");
+    put_u32(S47_TRACKED + GOBJ_DESCRIPTOR, startup::DESC_SCRIPTABLE_OBJECT);
+    update(0.1f);
+    expect_unturned();
+  }
+  {
+    SCOPED_TRACE("a large object whose controller has no current record");
+    put_u32(S47_TRACKED + GOBJ_DESCRIPTOR, startup::DESC_LARGE_OBJECT);
+    put_u32(S47_COMPONENT + ST47_COMP_RECORD, 0);
+    update(0.1f);
+    expect_unturned();
+  }
+  {
+    SCOPED_TRACE("a large object with no controller");
+    put_u32(S47_TRACKED + ST47_COMPONENT, 0);
+    update(0.1f);
+    expect_unturned();
+  }
+}
+
 TEST_F(St47UpdateTest, TheTrackedHeadingPointsUpOnTheScreen) {
   struct Case {
     f32 hx, hy;
