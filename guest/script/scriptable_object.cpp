@@ -4,6 +4,7 @@
 // messages, which name an object together with its serial id so that a message never reaches a
 // script instance that has since been bound to another object.
 #include "guest/script/script_internal.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 

@@ -6,6 +6,7 @@
 
 #include "guest/large_object/large_object.h"
 #include "guest/paths/paths.h"
+#include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/startup/startup.h"
 #include "tests/guest/startup/level_classes.h"
