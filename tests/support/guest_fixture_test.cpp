@@ -1,6 +1,8 @@
 // The guest fixture's scratch directory: where it is made, and that what a death test's child
 // writes is removed with it however the child ends.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -110,6 +112,33 @@ TEST(ScratchRun, LeavesTheTemporaryDirectoryEmpty) {
   std::string left;
   for (const auto& entry : fs::recursive_directory_iterator(tmp)) left += entry.path().string() + "\n";
   EXPECT_EQ(left, "");
+}
+
+// The process's shared folder: one folder under TMPDIR, the same at each use; a forked child
+// (a sweep's run) shares it and leaves it; the process that made it removes it, and a use after
+// that makes a new one.
+TEST(ProcessScratch, IsOneFolderThatOnlyTheProcessThatMadeItRemoves) {
+  const fs::path made = test::process_scratch();
+  const char* tmpdir = std::getenv("TMPDIR");
+  EXPECT_EQ(fs::canonical(made.parent_path()), fs::canonical(tmpdir && *tmpdir ? tmpdir : "/tmp"));
+  EXPECT_TRUE(fs::is_directory(made)) << made;
+  EXPECT_EQ(test::process_scratch(), made);
+  const pid_t child = fork();
+  if (child == 0) {
+    test::remove_process_scratch();
+    _exit(fs::is_directory(made) ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child removed the folder";
+  EXPECT_TRUE(fs::is_directory(made));
+  test::remove_process_scratch();
+  EXPECT_FALSE(fs::exists(made));
+  const fs::path again = test::process_scratch();
+  EXPECT_TRUE(fs::is_directory(again));
+  test::remove_process_scratch();
+  EXPECT_FALSE(fs::exists(again));
 }
 
 }  // namespace
