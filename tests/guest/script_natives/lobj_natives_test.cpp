@@ -474,7 +474,9 @@ TEST_F(LobjNatives, AnObjectOfAnotherClassIsNoActiveLargeObject) {
       {"ListPush", {ref(0), ref(3), 1, 1}},
       {"ListRemove", {ref(0), ref(3), 1}},
   };
-  for (const auto& [name, args] : calls) {
+  for (const auto& call : calls) {
+    const char* name = call.first;
+    const std::vector<u32>& args = call.second;
     ops.clear();
     EXPECT_TRUE(test::low_memory_kept([&] { run(name, args); })) << name;
     EXPECT_TRUE(ops.empty()) << name;
